@@ -8,8 +8,8 @@ namespace {
 
 std::string bounded(const char* source, int maxLen) {
     if (!source) return std::string();
-    size_t n = std::strlen(source);
-    if (maxLen > 0 && n > static_cast<size_t>(maxLen)) n = static_cast<size_t>(maxLen);
+    // With a limit, no byte past it is read: the source need not be terminated (chunk data).
+    size_t n = maxLen > 0 ? strnlen(source, static_cast<size_t>(maxLen)) : std::strlen(source);
     return std::string(source, n);
 }
 

@@ -15,7 +15,8 @@ public:
     const char* Get() const { return text.c_str(); }
     int GetLength() const { return static_cast<int>(text.size()); }
 
-    // maxLen > 0 takes at most that many characters of the source; a null source counts as "".
+    // maxLen > 0 takes at most that many characters of the source and reads no further, so the
+    // source need not be terminated; a null source counts as "".
     void Set(const char* source, int maxLen = 0);
     void Append(const char* source, int maxLen = 0);
     void Insert(const char* source, int position, int maxLen = 0);

@@ -127,6 +127,22 @@ TEST(WDLString, SetAppendFormatAndBounds) {
     EXPECT_EQ(s.GetLength(), 3);
 }
 
+TEST(WDLString, BoundedSetReadsNoFurtherThanItsLimit) {
+    // Exactly four bytes and no terminator: AddressSanitizer reports any read past them.
+    auto* raw = new char[4]{'a', 'b', 'c', 'd'};
+    WDL_String s;
+    s.Set(raw, 4);
+    EXPECT_STREQ(s.Get(), "abcd");
+    s.Set(raw, 2);
+    EXPECT_STREQ(s.Get(), "ab");
+    s.Append(raw, 4);
+    EXPECT_STREQ(s.Get(), "ababcd");
+    raw[1] = '\0';
+    s.Set(raw, 4);
+    EXPECT_STREQ(s.Get(), "a");
+    delete[] raw;
+}
+
 TEST(Mutex, OwnerReentersAndOthersWaitUntilTheLastLeave) {
     WDL_Mutex mutex;
     mutex.Enter();

@@ -1,0 +1,99 @@
+// One plug-in parameter: a typed value with range, step, shape, default, display precision,
+// names and display texts, and its conversions to and from the normalized form (0 to 1).
+#pragma once
+
+#include "heapbuf.h"
+
+class IParam {
+public:
+    enum EParamType { kTypeNone = 0, kTypeBool, kTypeInt, kTypeEnum, kTypeDouble };
+
+    // Names, labels, groups and display texts hold at most 31 characters and the terminator.
+    static constexpr int kTextSize = 32;
+    // The smallest buffer a caller hands to GetDisplayForHost.
+    static constexpr int kDisplaySize = 128;
+
+    IParam() = default;
+
+    // The first Init call decides the type; every call sets name, range, default and value.
+    void InitBool(const char* name, bool defaultVal, const char* label = "");
+    void InitEnum(const char* name, int defaultVal, int nEnums);
+    void InitInt(const char* name, int defaultVal, int minVal, int maxVal, const char* label = "");
+    void InitDouble(const char* name, double defaultVal, double minVal, double maxVal, double step,
+                    const char* label = "");
+
+    // Appends {value, text}; an earlier entry for the same value keeps precedence in look-ups.
+    void SetDisplayText(int value, const char* text);
+    // A shape of 0 is ignored.
+    void SetShape(double shape);
+
+    // Audio thread (host automation) and editor thread; allocates nothing.
+    void SetNormalized(double normalized);
+    double GetNormalized() const;
+    double GetNormalized(double nonNormalized) const;
+    double GetNonNormalized(double normalized) const;
+
+    // Stores a plain value that came from outside (a state chunk, a host): limited to the
+    // range, and a value that is not a finite number counts as the minimum.
+    void SetLimited(double value);
+
+    double Value() const { return mValue; }
+    int Int() const { return static_cast<int>(mValue); }
+    bool Bool() const { return mValue >= 0.5; }
+    EParamType Type() const { return static_cast<EParamType>(mType); }
+    double GetMin() const { return mMin; }
+    double GetMax() const { return mMax; }
+    void GetBounds(double* minVal, double* maxVal) const;
+    double GetStep() const { return mStep; }
+    double GetShape() const { return mShape; }
+    double GetDefault() const { return mDefault; }
+    int GetPrecision() const { return mDisplayPrecision; }
+
+    // Writes the display of a value (plain, or normalized when asked) into out, which holds at
+    // least kDisplaySize characters: its display text when one matches, else the number.
+    void GetDisplayForHost(double value, bool normalized, char* out, bool withDisplayText = true) const;
+    void GetDisplayForHost(char* out, bool withDisplayText = true) const {
+        GetDisplayForHost(mValue, false, out, withDisplayText);
+    }
+    // The first text entered for value, or "".
+    const char* GetDisplayText(int value) const;
+    int GetNDisplayTexts() const { return mDisplayTexts.GetSize(); }
+    // Finds the first entry whose text equals text; writes its value.
+    bool MapDisplayText(const char* text, int* value) const;
+
+    const char* GetNameForHost() const { return mName; }
+    const char* GetLabelForHost() const { return mLabel; }
+    const char* GetParamGroupForHost() const { return mParamGroup; }
+
+    // UnserializeParams with its skip argument set leaves this parameter as it is.
+    bool mSkipOnRestore = false;
+    // Set for every parameter the host does not see; editor changes of it are not reported.
+    int mHostExcluded = 0;
+    // Shown and typed values change sign.
+    bool mNegateDisplay = false;
+    // Reported to the host as automatable.
+    bool mCanAutomate = true;
+
+private:
+    struct DisplayText {
+        int value;
+        char text[kTextSize];
+    };
+
+    void InitCommon(int type, const char* name, double defaultVal, double minVal, double maxVal, double step,
+                    const char* label);
+
+    int mType = kTypeNone;
+    double mValue = 0.0;
+    double mMin = 0.0;
+    double mMax = 1.0;
+    double mStep = 1.0;
+    double mShape = 1.0;
+    double mDefault = 0.0;
+    int mDisplayPrecision = 0;
+    char mName[kTextSize] = {};
+    char mLabel[kTextSize] = {};
+    char mParamGroup[kTextSize] = {};
+    // In the order they were added; look-ups take the first match.
+    WDL_TypedBuf<DisplayText> mDisplayTexts{static_cast<int>(sizeof(DisplayText)) * 4};
+};

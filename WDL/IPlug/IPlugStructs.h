@@ -1,0 +1,174 @@
+// The framework's value types: MIDI messages and their offset-ordered queue, byte chunks and
+// preset slots.
+#pragma once
+
+#include "heapbuf.h"
+#include "wdlstring.h"
+
+#include <cstdint>
+#include <type_traits>
+
+// One MIDI message at a sample offset inside the current block.
+struct IMidiMsg {
+    // The kind: the high nibble of the status byte.
+    enum EStatusMsg : int {
+        kNone = 0,
+        kNoteOff = 8,
+        kNoteOn = 9,
+        kPolyAftertouch = 10,
+        kControlChange = 11,
+        kProgramChange = 12,
+        kChannelAftertouch = 13,
+        kPitchWheel = 14,
+    };
+
+    // Controller numbers of the MIDI standard.
+    enum EControlChangeMsg : int {
+        kModWheel = 1,
+        kBreathController = 2,
+        kFootController = 4,
+        kPortamentoTime = 5,
+        kChannelVolume = 7,
+        kBalance = 8,
+        kPan = 10,
+        kExpressionController = 11,
+        kSustainOnOff = 64,
+        kPortamentoOnOff = 65,
+        kSustenutoOnOff = 66,
+        kSoftPedalOnOff = 67,
+        kAllSoundOff = 120,
+        kResetAllControllers = 121,
+        kLocalControl = 122,
+        kAllNotesOff = 123,
+    };
+
+    int mOffset;
+    uint8_t mStatus;
+    uint8_t mData1;
+    uint8_t mData2;
+
+    IMidiMsg(int offset = 0, uint8_t status = 0, uint8_t data1 = 0, uint8_t data2 = 0)
+        : mOffset(offset), mStatus(status), mData1(data1), mData2(data2) {}
+
+    // The makers store their arguments unmasked: the caller keeps notes, velocities and
+    // controllers within 0 to 127 and channels within 0 to 15. A channel of 16 or more
+    // changes the kind (0x90 | 0x20 is a control change), so data from outside is masked
+    // before it gets here.
+    void MakeNoteOnMsg(int noteNumber, int velocity, int offset, int channel = 0);
+    void MakeNoteOffMsg(int noteNumber, int offset, int channel = 0);
+    // value 0 to 1, sent as value x 127 truncated (0.5 gives 63); offset 0.
+    void MakeControlChangeMsg(int controller, double value, int channel = 0);
+    void MakeControlChangeMsg(EControlChangeMsg controller, double value, int channel = 0) {
+        MakeControlChangeMsg(static_cast<int>(controller), value, channel);
+    }
+
+    // kNone for system messages (status 0xF0 and above) and data bytes.
+    EStatusMsg StatusMsg() const;
+    // -1 unless a note off, note on or aftertouch.
+    int NoteNumber() const;
+    // -1 unless a note off or note on.
+    int Velocity() const;
+    EControlChangeMsg ControlChangeIdx() const { return static_cast<EControlChangeMsg>(mData1); }
+};
+
+// Outgoing messages of one block, pending from front to back in non-decreasing offset order;
+// messages with equal offsets stay in the order they were added. Filled and drained on the
+// audio thread: Add allocates only when the buffer is full and cannot be compacted.
+class IMidiQueue {
+public:
+    static constexpr int kDefaultSize = 1024;
+    // Resize works in whole multiples of this many messages.
+    static constexpr int kResizeGranularity = 512;
+
+    // growStep 0: a full queue never grows and drops what does not fit.
+    explicit IMidiQueue(int size = kDefaultSize, int growStep = kDefaultSize);
+    ~IMidiQueue();
+    IMidiQueue(const IMidiQueue&) = delete;
+    IMidiQueue& operator=(const IMidiQueue&) = delete;
+
+    // Copies the message in at its place by offset. False when it was dropped: the queue was
+    // full and could not grow.
+    bool Add(const IMidiMsg* msg);
+
+    bool Empty() const { return mFront == mBack; }
+    int ToDo() const { return mBack - mFront; }
+    // The first pending message; only while the queue is not empty.
+    const IMidiMsg* Peek() const { return mBuf + mFront; }
+    // Takes the first pending message off the queue.
+    void Remove() {
+        if (mFront < mBack) ++mFront;
+    }
+
+    // Moves the pending messages to the start of the buffer.
+    void Compact();
+    // Rounds size up to whole multiples of kResizeGranularity (at least one) and makes that
+    // the grow step and, unless more messages are pending, the capacity. Returns the capacity;
+    // when memory runs out the old buffer and capacity stay.
+    int Resize(int size);
+
+    int GetSize() const { return mSize; }
+    int GetGrowStep() const { return mGrow; }
+
+private:
+    bool Reallocate(int size);
+
+    IMidiMsg* mBuf = nullptr;
+    int mSize = 0;
+    int mGrow = 0;
+    int mFront = 0;
+    int mBack = 0;
+};
+
+// A growable byte buffer with typed put and get. Values keep the machine's native byte order
+// and width, with no alignment and no type tags. Every read is bounded by the size: it
+// returns the next position, or -1 and leaves its target unchanged.
+class ByteChunk {
+public:
+    // Allocation granularity in bytes.
+    static constexpr int kGranularity = 4096;
+
+    ByteChunk() = default;
+
+    // Appends the bytes of the value; the new size, or -1 when the chunk could not grow.
+    template <class T> int Put(const T* value) {
+        static_assert(std::is_trivially_copyable<T>::value, "chunks hold plain values");
+        return PutBytes(value, static_cast<int>(sizeof(T)));
+    }
+    template <class T> int Get(T* value, int startPos) const {
+        static_assert(std::is_trivially_copyable<T>::value, "chunks hold plain values");
+        return GetBytes(value, static_cast<int>(sizeof(T)), startPos);
+    }
+
+    int PutBytes(const void* data, int n);
+    int GetBytes(void* out, int n, int startPos) const;
+
+    // An int32 length (characters without the terminator), then the characters.
+    int PutString(const char* text);
+    // Reads the length and that many characters (stopping early at a zero byte). -1 when the
+    // length cannot be read or is negative, or the characters run past the end.
+    int GetString(WDL_String* out, int startPos) const;
+
+    int AppendChunk(const ByteChunk* other);
+
+    void Clear() { mBytes.Resize(0); }
+    int Size() const { return mBytes.GetSize(); }
+    // Sets the size; new bytes are zero. Returns the size, which stays when memory ran out.
+    int Resize(int newSize);
+    unsigned char* Data() { return mBytes.Get(); }
+    const unsigned char* Data() const { return mBytes.Get(); }
+
+private:
+    WDL_TypedBuf<unsigned char> mBytes{kGranularity};
+};
+
+// One preset slot of the plug-in: the parameter values as SerializeParams writes them.
+struct IPreset {
+    static constexpr int kNameSize = 256;
+    static constexpr const char* kUnusedName = "empty";
+
+    IPreset();
+
+    bool mInitialized = false;
+    char mName[kNameSize];
+    ByteChunk mChunk;
+};
