@@ -1,0 +1,3 @@
+#include "Note.h"
+
+Note::Note(int key, int velocity) : key(key), velocity(velocity) {}
