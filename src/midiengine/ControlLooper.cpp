@@ -1,0 +1,3 @@
+#include "ControlLooper.h"
+
+ControlLooper::ControlLooper(int length) : Looper(length) {}
