@@ -1,0 +1,60 @@
+#include "ControlZone.h"
+
+#include "Engine.h"
+#include "ViewManager.h"
+
+#include <cstddef>
+
+namespace {
+
+// Command ids: 1..9 toggle the step lanes 0..8, 10 and 11 step the presets back and forth,
+// 12 toggles hold, 13 hold bypass, 14 is the panic, 15..30 select patterns 0..15.
+constexpr int kFirstLaneCommand = 1;
+constexpr int kLastLaneCommand = 9;
+constexpr int kPreviousPresetCommand = 10;
+constexpr int kNextPresetCommand = 11;
+constexpr int kHoldCommand = 12;
+constexpr int kHoldBypassCommand = 13;
+constexpr int kPanicCommand = 14;
+constexpr int kFirstPatternCommand = 15;
+constexpr int kLastPatternCommand = 30;
+
+// By default keys 12..23 carry the commands 1..12 and keys 24..35 select patterns 1 to 12.
+constexpr int kFirstPatternKey = 24;
+
+} // namespace
+
+ControlZone::ControlZone(Engine* engine) : engine(engine), keyIds(kKeys) {
+    for (int i = 0; i < kKeys; ++i) {
+        const int key = kFirstKey + i;
+        keyIds[i] =
+            key < kFirstPatternKey ? kFirstLaneCommand + i : kFirstPatternCommand + (key - kFirstPatternKey);
+    }
+}
+
+// Audio thread.
+int ControlZone::incomingNote(int key, int) {
+    if (!enabled || key > highKey) return 0;
+    if (key < lowKey || key < kFirstKey || key > kLastKey) return 1;
+    const size_t slot = static_cast<size_t>(key - kFirstKey);
+    const int id = slot < keyIds.size() ? keyIds[slot] : 0;
+    ViewManager* views = engine->viewManager;
+    if (id >= kFirstLaneCommand && id <= kLastLaneCommand) {
+        int lane = id - kFirstLaneCommand;
+        views->viewEvent(ViewManager::kToggleStepControl, &lane);
+    } else if (id >= kFirstPatternCommand && id <= kLastPatternCommand) {
+        int pattern = id - kFirstPatternCommand;
+        views->viewEvent(ViewManager::kSelectPattern, &pattern);
+    } else if (id == kPreviousPresetCommand) {
+        views->viewEvent(ViewManager::kPreviousPreset, nullptr);
+    } else if (id == kNextPresetCommand) {
+        views->viewEvent(ViewManager::kNextPreset, nullptr);
+    } else if (id == kHoldCommand) {
+        views->viewEvent(ViewManager::kToggleHold, nullptr);
+    } else if (id == kHoldBypassCommand) {
+        views->viewEvent(ViewManager::kToggleHoldBypass, nullptr);
+    } else if (id == kPanicCommand) {
+        views->viewEvent(ViewManager::kAllNotesOff, nullptr);
+    }
+    return 1;
+}

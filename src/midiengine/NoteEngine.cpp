@@ -1,0 +1,340 @@
+#include "NoteEngine.h"
+
+#include "ControlZone.h"
+#include "Engine.h"
+#include "NoteEngineListener.h"
+#include "NoteInAction.h"
+#include "NoteOutAction.h"
+#include "PatternEngine.h"
+#include "PatternManager.h"
+#include "ViewManager.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// Room reserved at construction so that the audio thread does not allocate for the lists.
+constexpr size_t kInputQueueCapacity = 512;
+constexpr size_t kHeldBackCapacity = 128;
+constexpr size_t kOutgoingCapacity = 1024;
+
+constexpr int kMaxVelocity = 127;
+
+bool validChannel(int channel) {
+    return channel >= 1 && channel <= 16;
+}
+bool validKey(int key) {
+    return key >= 0 && key <= 127;
+}
+
+NoteInAction* makeEvent(int type, int channel, int key, int velocity, int sampleOffset) {
+    NoteInAction* event = new NoteInAction;
+    event->type = type;
+    event->channel = channel;
+    event->key = key;
+    event->velocity = velocity;
+    event->offset = sampleOffset;
+    event->queuedOffset = sampleOffset;
+    return event;
+}
+
+void deleteAll(std::vector<NoteInAction*>& events) {
+    for (NoteInAction* event : events)
+        delete event;
+    events.clear();
+}
+
+} // namespace
+
+NoteEngine::NoteEngine(Engine* engine) : engine(engine) {
+    engine->noteEngine = this;
+    pending.reserve(kInputQueueCapacity);
+    staging.reserve(kInputQueueCapacity);
+    for (std::vector<NoteInAction*>& waiting : preActions)
+        waiting.reserve(kHeldBackCapacity);
+    pendingReleases.reserve(kInputQueueCapacity);
+    outgoing.reserve(kOutgoingCapacity);
+}
+
+NoteEngine::~NoteEngine() {
+    deleteAll(pending);
+    deleteAll(staging);
+    for (std::vector<NoteInAction*>& waiting : preActions)
+        deleteAll(waiting);
+    for (NoteOutAction* action : outgoing)
+        delete action;
+}
+
+// The acceptance test of key area u for an event; with omni the event takes the key area's channel.
+PatternEngine* NoteEngine::acceptingKeyArea(int keyArea, int& channel, int key, bool omni) const {
+    PatternEngine* area = engine->patternManager->getPattern(keyArea);
+    if (!area) return nullptr;
+    if (omni) channel = area->inputChannel;
+    const bool accepts = area->active && validChannel(channel) && area->inputChannel == channel &&
+                         area->lowKey <= key && area->highKey >= key && !(area->holdOn && area->holdBypass);
+    return accepts ? area : nullptr;
+}
+
+int NoteEngine::addNote(int channel, int key, int velocity, int sampleOffset, int* hits, bool omni) {
+    if (!validKey(key) || !validChannel(channel)) return 0;
+    velocity = std::clamp(velocity, 0, kMaxVelocity);
+    sampleOffset = std::max(0, sampleOffset);
+    int unusedHits[kKeyAreas];
+    if (!hits) hits = unusedHits;
+
+    const ControlZone* zone = engine->controlZone;
+    if (zone->enabled && key <= zone->highKey) {
+        NoteInAction* event = makeEvent(NoteInAction::kNoteOn, channel, key, velocity, sampleOffset);
+        std::fill(event->hits, event->hits + kKeyAreas, 1);
+        event->forControlZone = true;
+        staging.push_back(event);
+        return 1;
+    }
+
+    bool queued = false;
+    for (int u = 0; u < kKeyAreas; ++u) {
+        PatternEngine* area = acceptingKeyArea(u, channel, key, omni);
+        if (!area) continue;
+        NoteInAction* event = makeEvent(NoteInAction::kNoteOn, channel, key, velocity, sampleOffset);
+        if (area->getNoteCount() > 0) {
+            event->hits[u] = 1;
+            hits[u] = 1;
+            staging.push_back(event);
+            queued = true;
+        } else if (static_cast<int>(preActions[u].size()) + 1 >= area->arpOnNoteCount) {
+            // Enough keys are down: the held-back notes go to the key area now, this one in time.
+            hits[u] = 1;
+            releaseHeldBackNotes(u, sampleOffset);
+            released[u] = true;
+            event->hits[u] = 1;
+            staging.push_back(event);
+            queued = true;
+        } else {
+            event->hits[u] = -1;
+            preActions[u].push_back(event);
+        }
+    }
+    return queued ? 2 : 0;
+}
+
+// The held-back notes reach the key area at once; their copies only count them as held when due.
+void NoteEngine::releaseHeldBackNotes(int keyArea, int sampleOffset) {
+    for (NoteInAction* waiting : preActions[keyArea]) {
+        pending.push_back(new NoteInAction(*waiting));
+        if (listener)
+            listener->addNote(-1.0, sampleOffset, waiting->key, waiting->velocity, waiting->channel, keyArea);
+        delete waiting;
+    }
+    preActions[keyArea].clear();
+}
+
+bool NoteEngine::forgetHeldBackNote(int keyArea, int key) {
+    std::vector<NoteInAction*>& waiting = preActions[keyArea];
+    const size_t before = waiting.size();
+    waiting.erase(std::remove_if(waiting.begin(), waiting.end(),
+                                 [key](NoteInAction* event) {
+                                     if (event->key != key) return false;
+                                     delete event;
+                                     return true;
+                                 }),
+                  waiting.end());
+    return waiting.size() != before;
+}
+
+bool NoteEngine::stagingHasChannel(int channel) const {
+    return std::any_of(staging.begin(), staging.end(),
+                       [channel](const NoteInAction* event) { return event->channel == channel; });
+}
+
+bool NoteEngine::removeNote(int channel, int key, int sampleOffset, bool omni) {
+    if (!validKey(key) || !validChannel(channel)) return false;
+    sampleOffset = std::max(0, sampleOffset);
+
+    const ControlZone* zone = engine->controlZone;
+    if (zone->enabled && key <= zone->highKey) return false;
+
+    bool queued = false;
+    for (int u = 0; u < kKeyAreas; ++u) {
+        PatternEngine* area = acceptingKeyArea(u, channel, key, omni);
+        if (!area) continue;
+        // A key held back by the note-count gate is forgotten; the gate then needs one more key.
+        if (forgetHeldBackNote(u, key)) continue;
+        if (area->getNoteCount() <= 0 && !stagingHasChannel(area->inputChannel)) continue;
+
+        NoteInAction* noteOff = makeEvent(NoteInAction::kNoteOff, channel, key, kMaxVelocity, sampleOffset);
+        noteOff->hits[u] = 1;
+        queueNoteOff(noteOff, u);
+        queued = true;
+    }
+    return queued;
+}
+
+void NoteEngine::queueNoteOff(NoteInAction* noteOff, int keyArea) {
+    if (held[noteOff->channel][noteOff->key] < 1) {
+        // Its note-on is still queued: release the key no earlier than it starts, right behind it.
+        for (const std::vector<NoteInAction*>* list : {&pending, &staging}) {
+            for (const NoteInAction* event : *list) {
+                if (event->type == NoteInAction::kNoteOn && event->key == noteOff->key &&
+                    event->channel == noteOff->channel && event->hits[keyArea] != 0 &&
+                    event->offset > noteOff->offset) {
+                    noteOff->offset = event->offset;
+                    noteOff->queuedOffset = event->queuedOffset;
+                }
+            }
+        }
+        staging.push_back(noteOff);
+        return;
+    }
+    size_t insertAt = 0;
+    for (size_t i = 0; i < staging.size(); ++i) {
+        const NoteInAction* event = staging[i];
+        if (event->type == NoteInAction::kNoteOff && static_cast<int>(event->offset) < noteOff->offset)
+            insertAt = i + 1;
+    }
+    staging.insert(staging.begin() + static_cast<std::ptrdiff_t>(insertAt), noteOff);
+}
+
+// Audio thread: start of a block.
+bool NoteEngine::preProcess(double) {
+    pending.insert(pending.end(), staging.begin(), staging.end());
+    staging.clear();
+    if (heldTotal > 0 && idle) {
+        idle = false;
+        return true;
+    }
+    return false;
+}
+
+// Audio thread: every event of the block falls due inside it, even one a host placed outside.
+void NoteEngine::limitPendingOffsets(int frames) {
+    if (frames < 1) return;
+    const double last = frames - 1;
+    for (NoteInAction* event : pending) {
+        event->offset = std::clamp(event->offset, 0.0, last);
+        event->queuedOffset = std::clamp(event->queuedOffset, 0.0, last);
+    }
+}
+
+// Audio thread: delivers what is due and returns the length of the next piece, which ends at the
+// next queued event (each event reaches the listener at its own sample).
+int NoteEngine::processNotes(double samplePosition, double frames, double) {
+    if (pending.empty()) return static_cast<int>(frames);
+    if (postProcessNotes(samplePosition)) {
+        for (NoteInAction* event : pending)
+            event->offset -= 1.0;
+        return 1;
+    }
+    double next = pending.front()->offset;
+    for (const NoteInAction* event : pending)
+        next = std::min(next, event->offset);
+    const int length = static_cast<int>(next > frames ? frames : next);
+    for (NoteInAction* event : pending)
+        event->offset -= length;
+    return length;
+}
+
+// Audio thread: delivers every due event in queue order.
+bool NoteEngine::postProcessNotes(double samplePosition) {
+    bool delivered = false;
+    size_t kept = 0;
+    for (size_t i = 0; i < pending.size(); ++i) {
+        NoteInAction* event = pending[i];
+        if (event->offset > 0.0) {
+            pending[kept++] = event;
+            continue;
+        }
+        deliver(event, samplePosition);
+        delete event;
+        delivered = true;
+    }
+    pending.resize(kept);
+    return delivered;
+}
+
+void NoteEngine::deliver(NoteInAction* event, double samplePosition) {
+    const int channel = event->channel;
+    const int key = event->key;
+    if (event->type == NoteInAction::kNoteOn) {
+        ControlZone* zone = engine->controlZone;
+        if (event->forControlZone) {
+            // Queued for the zone: if the zone was switched off meanwhile, nobody takes it, and
+            // nothing will release it, so it is not counted.
+            zone->incomingNote(key, channel);
+        } else if (!zone->incomingNote(key, channel)) {
+            if (listener)
+                listener->addNote(samplePosition, event->queuedOffset, key, event->velocity, channel,
+                                  event->hits);
+            ++held[channel][key];
+            ++heldTotal;
+        }
+    } else if (listener && held[channel][key] > 0) {
+        listener->removeNote(samplePosition, event->queuedOffset, key, event->velocity, channel, event->hits);
+        for (int u = 0; u < kKeyAreas; ++u) {
+            if (event->hits[u] != 1) continue;
+            PendingNote release;
+            release.key = key;
+            release.channel = channel;
+            pendingReleases.push_back(release);
+        }
+    }
+    int shownChannel = channel;
+    engine->viewManager->viewEvent(ViewManager::kHeldNotesChanged, &shownChannel);
+}
+
+void NoteEngine::addHoldModeNote(int channel, int key) {
+    if (!validChannel(channel) || !validKey(key) || held[channel][key] >= 1) return;
+    ++held[channel][key];
+    ++heldTotal;
+    engine->viewManager->viewEvent(ViewManager::kHeldNotesChanged, &channel);
+}
+
+void NoteEngine::removeHoldModeNote(int channel, int key) {
+    if (!validChannel(channel) || !validKey(key) || held[channel][key] <= 0) return;
+    --held[channel][key];
+    engine->viewManager->viewEvent(ViewManager::kHeldNotesChanged, &channel);
+    if (heldTotal > 0) --heldTotal;
+}
+
+// Audio thread, after each piece: the releases of the piece lower the held counts.
+void NoteEngine::postProcessOutgoingNotes() {
+    for (PendingNote& release : pendingReleases) {
+        if (!release.active) continue;
+        int& count = held[release.channel][release.key];
+        if (count > 0) {
+            --count;
+            if (heldTotal > 0) --heldTotal;
+        }
+        release.active = false;
+        engine->viewManager->viewEvent(ViewManager::kHeldNotesChanged, &release.channel);
+    }
+    pendingReleases.clear();
+}
+
+// Audio thread: deletes the actions that were handed to the controller.
+void NoteEngine::postProcess() {
+    size_t kept = 0;
+    for (NoteOutAction* action : outgoing) {
+        const bool sent = action->type == NoteOutAction::kStart ? action->sentStart : action->sentStop;
+        if (sent)
+            delete action;
+        else
+            outgoing[kept++] = action;
+    }
+    outgoing.resize(kept);
+}
+
+// Audio thread: the stop sequence releases every key area and every held input note.
+void NoteEngine::stop() {
+    idle = true;
+    if (listener) listener->lastNoteRemoved();
+    for (std::vector<NoteInAction*>& waiting : preActions)
+        deleteAll(waiting);
+    PatternManager* manager = engine->patternManager;
+    for (int u = 0; u < kKeyAreas; ++u)
+        manager->getPattern(u)->stop(0);
+    std::memset(held, 0, sizeof held);
+    if (listener) listener->noteEngineStopped();
+    heldTotal = 0;
+    manager->stop();
+}

@@ -1,0 +1,68 @@
+// The note engine: takes the input notes in with their sample offsets and hands each one to the
+// application object exactly at its sample; collects the key areas' output notes, counts the
+// notes that sound and lists what the processor hands to the controller.
+#pragma once
+
+#include "PendingNote.h"
+
+#include <vector>
+
+class Engine;
+class NoteEngineListener;
+class NoteInAction;
+class NoteOutAction;
+class PatternEngine;
+
+class NoteEngine {
+public:
+    static constexpr int kChannelRows = 17; // MIDI channels 1..16; row 0 is unused
+    static constexpr int kKeys = 128;
+    static constexpr int kKeyAreas = 4;
+
+    explicit NoteEngine(Engine* engine);
+    ~NoteEngine();
+    NoteEngine(const NoteEngine&) = delete;
+    NoteEngine& operator=(const NoteEngine&) = delete;
+
+    void setListener(NoteEngineListener* noteListener) { listener = noteListener; }
+
+    // MIDI input (inside the host's process call): queue a note-on. Returns 1 when the control
+    // zone took the key, 2 when a key area accepted it, 0 otherwise; hits[i] is set to 1 for
+    // every key area i that accepted it.
+    int addNote(int channel, int key, int velocity, int sampleOffset, int* hits, bool omni);
+    // MIDI input: queue a note-off; true when one was queued for a key area.
+    bool removeNote(int channel, int key, int sampleOffset, bool omni);
+
+    // Audio thread, called by the processor.
+    bool preProcess(double samplePosition);
+    void limitPendingOffsets(int frames);
+    int processNotes(double samplePosition, double frames, double loopEnd);
+    bool postProcessNotes(double samplePosition);
+    void postProcessOutgoingNotes();
+    void postProcess();
+    void stop();
+
+    // Audio thread: the key areas' hold logic keeps a released key counted, and lets it go.
+    void addHoldModeNote(int channel, int key);
+    void removeHoldModeNote(int channel, int key);
+
+    std::vector<PendingNote> pendingReleases;
+    std::vector<NoteOutAction*> outgoing;
+    NoteEngineListener* listener = nullptr; // not owned
+    Engine* engine;
+    int heldTotal = 0;                                // held input notes over all channels and keys
+    bool idle = true;                                 // not producing notes
+    std::vector<NoteInAction*> pending;               // events of the current block, in the order examined
+    std::vector<NoteInAction*> staging;               // events queued since the last block
+    std::vector<NoteInAction*> preActions[kKeyAreas]; // first notes held back by "Arp on note count"
+    bool released[kKeyAreas] = {};                    // the held-back notes were just let through
+    int held[kChannelRows][kKeys] = {};               // held input notes per channel and key
+
+private:
+    PatternEngine* acceptingKeyArea(int keyArea, int& channel, int key, bool omni) const;
+    void releaseHeldBackNotes(int keyArea, int sampleOffset);
+    bool forgetHeldBackNote(int keyArea, int key);
+    bool stagingHasChannel(int channel) const;
+    void queueNoteOff(NoteInAction* noteOff, int keyArea);
+    void deliver(NoteInAction* event, double samplePosition);
+};

@@ -1,0 +1,30 @@
+// Owns the four key areas, runs the active ones for each piece of a block and remembers which
+// key area the editor shows.
+#pragma once
+
+class Engine;
+class PatternEngine;
+struct Util;
+
+class PatternManager {
+public:
+    static constexpr int kKeyAreas = 4;
+
+    PatternManager(Util* util, Engine* engine);
+    ~PatternManager();
+    PatternManager(const PatternManager&) = delete;
+    PatternManager& operator=(const PatternManager&) = delete;
+
+    // Audio thread: runs every active key area over one piece.
+    void process(double position, double frames, double samplesPerBeat, bool restart, int blockOffset);
+    // Audio thread: stops every active key area.
+    void stop();
+    // Key area n, or null outside 0..3.
+    PatternEngine* getPattern(int n) const;
+    void setCurrentPattern(int n);
+    bool isSequencerEnabled() const;
+
+    PatternEngine* patternEngines[kKeyAreas] = {}; // owned
+    int currentKeyArea = 0;                        // the key area the editor shows
+    Engine* engine;
+};

@@ -1,0 +1,9 @@
+// One deferred release of a held input note, applied after the piece in which it was delivered.
+#pragma once
+
+class PendingNote {
+public:
+    int key = 0;
+    int channel = 1;
+    bool active = true;
+};

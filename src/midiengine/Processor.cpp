@@ -1,0 +1,124 @@
+#include "Processor.h"
+
+#include "Engine.h"
+#include "NoteEngine.h"
+#include "NoteOutAction.h"
+#include "ProcessorListener.h"
+#include "Util.h"
+#include "ViewManager.h"
+
+#include <cmath>
+
+namespace {
+
+// The tempo a block runs at when the host gives none: 120 beats a minute.
+constexpr double kFallbackBeatsPerMinute = 120.0;
+constexpr double kFallbackSampleRate = 44100.0;
+
+bool positiveAndFinite(double value) {
+    return std::isfinite(value) && value > 0.0;
+}
+
+// Every listed action is marked as handed to the controller, so that it is deleted after the piece.
+void markSent(std::vector<NoteOutAction*>& actions) {
+    for (NoteOutAction* action : actions) {
+        if (action->type == NoteOutAction::kStart)
+            action->sentStart = true;
+        else
+            action->sentStop = true;
+    }
+}
+
+} // namespace
+
+Processor::Processor(ProcessorListener* listener, Engine* engine) : listener(listener), engine(engine) {}
+
+double Processor::usableSamplesPerBeat(double samplesPerBeat) const {
+    if (positiveAndFinite(samplesPerBeat)) return samplesPerBeat;
+    double sampleRate = util && positiveAndFinite(util->sampleRate) ? util->sampleRate : kFallbackSampleRate;
+    return sampleRate * 60.0 / kFallbackBeatsPerMinute;
+}
+
+// Audio thread.
+void Processor::processDoubleReplacing(double samplePosition, double blockOffset, double samplesPerBeat,
+                                       bool transportRunning, bool, double, double loopEnd, int frames,
+                                       bool hostIsCubase) {
+    NoteEngine* noteEngine = engine->noteEngine;
+    const bool running = transportRunning;
+    const bool wasStopped = !lastTransportRunning;
+
+    // A host without a tempo (0, negative, not a number) must not stop the clock or divide by zero.
+    if (!positiveAndFinite(samplesPerBeat)) {
+        samplesPerBeat = usableSamplesPerBeat(samplesPerBeat);
+        if (util) util->samplesPerBeat = samplesPerBeat;
+    }
+    if (!std::isfinite(samplePosition)) samplePosition = 0.0;
+
+    if (position == -1.0 && hostIsCubase) position = samplePosition;
+    double piecePosition = samplePosition;
+    if (!running) {
+        // While the transport is stopped the engine runs on its own clock.
+        if (util) {
+            util->samplePosition = position;
+            util->beatPosition = position / samplesPerBeat;
+        }
+        piecePosition = position;
+    }
+
+    if (noteEngine->preProcess(piecePosition) && listener) listener->prosessorStarted(true);
+    noteEngine->limitPendingOffsets(frames);
+
+    const double resetPosition = hostIsCubase ? -1.0 : 0.0;
+    const bool justStopped = lastTransportRunning && !running;
+    double remaining = frames;
+    double offset = blockOffset;
+
+    while (remaining > 0) {
+        const int n = noteEngine->processNotes(piecePosition, remaining, loopEnd);
+        if (n == 0) break;
+        remaining -= n;
+
+        if (noteEngine->heldTotal <= 0 || justStopped) {
+            if (!((wasStopped || running) && noteEngine->idle)) runStopSequence(remaining, resetPosition);
+        } else {
+            const bool restart = lastTransportRunning != running || !running;
+            doProcess(piecePosition, n, samplesPerBeat, restart, static_cast<int>(offset));
+            noteEngine->postProcessOutgoingNotes();
+            std::vector<NoteOutAction*>& outgoing = noteEngine->outgoing;
+            if (!outgoing.empty()) {
+                markSent(outgoing);
+                if (listener) listener->processNotes(&outgoing, n);
+            }
+            noteEngine->postProcess();
+            lastTransportRunning = running;
+        }
+
+        if (!running)
+            position += n;
+        else
+            position = resetPosition;
+        piecePosition += n;
+        offset += n;
+    }
+
+    if (noteEngine->heldTotal <= 0) {
+        position = resetPosition;
+        if (!running && util) util->beatPosition = 0.0;
+    }
+    lastTransportRunning = running;
+}
+
+// Audio thread: releases everything once the last input note is gone or the transport stopped.
+void Processor::runStopSequence(double remaining, double resetPosition) {
+    NoteEngine* noteEngine = engine->noteEngine;
+    noteEngine->stop();
+    engine->viewManager->viewEvent(ViewManager::kEmptyPlayingNotes, nullptr);
+    noteEngine->postProcessOutgoingNotes();
+    markSent(noteEngine->outgoing);
+    if (listener) {
+        listener->prosessorStarted(false);
+        listener->processNotes(&noteEngine->outgoing, static_cast<int>(remaining));
+    }
+    position = resetPosition;
+    noteEngine->postProcess();
+}

@@ -1,0 +1,264 @@
+#include "EngineHarness.h"
+#include "NoteInAction.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+namespace {
+
+bool contains(const Log& log, const std::string& entry) {
+    return std::find(log.begin(), log.end(), entry) != log.end();
+}
+
+// A key held from a block before the one a test looks at.
+struct HeldKeyHarness : EngineHarness {
+    HeldKeyHarness() {
+        noteOn(50, 0);
+        block(512);
+        block(512);
+        take();
+    }
+};
+
+TEST(NoteInput, EveryEventReachesTheKeyAreasAtItsOwnSample) {
+    HeldKeyHarness h;
+    h.noteOn(60, 0);
+    h.block(512);
+    h.take();
+    // The note-off is queued in front of the note-on; each is still delivered at its own offset.
+    h.noteOff(60, 500);
+    h.noteOn(64, 400);
+    h.block(512);
+    EXPECT_THAT(h.take(), ElementsAre("piece 1536 400 0", "on 64 at 1936 vel 100 ch 1", "piece 1936 1 400",
+                                      "piece 1937 99 401", "off 60 at 2036 offset 500", "piece 2036 1 500",
+                                      "piece 2037 11 501"));
+}
+
+TEST(NoteInput, NoteOffsQueuedOutOfOrderAreDeliveredInTime) {
+    HeldKeyHarness h;
+    h.noteOn(60, 0);
+    h.noteOn(62, 0);
+    h.block(512);
+    h.take();
+    h.noteOff(62, 300);
+    h.noteOff(60, 100);
+    h.block(512);
+    EXPECT_THAT(h.take(), ElementsAre("piece 1536 100 0", "off 60 at 1636 offset 100", "piece 1636 1 100",
+                                      "piece 1637 199 101", "off 62 at 1836 offset 300", "piece 1836 1 300",
+                                      "piece 1837 211 301"));
+}
+
+TEST(NoteInput, ANoteIsNeverReleasedBeforeItStarts) {
+    struct Case {
+        int onOffset, offOffset;
+        double deliveredAt;
+    };
+    for (Case c : {Case{100, 100, 100}, Case{300, 200, 300}, Case{40, 200, 200}}) {
+        SCOPED_TRACE(c.offOffset);
+        EngineHarness h;
+        h.noteOn(60, c.onOffset);
+        h.noteOff(60, c.offOffset);
+        h.block(512);
+        Log log = h.take();
+        auto on = std::find(log.begin(), log.end(), format("on 60 at %g vel 100 ch 1", c.onOffset));
+        auto off =
+            std::find(log.begin(), log.end(), format("off 60 at %g offset %g", c.deliveredAt, c.deliveredAt));
+        ASSERT_NE(on, log.end());
+        ASSERT_NE(off, log.end());
+        EXPECT_LT(on, off);
+        EXPECT_EQ(h.engine.patternManager->getPattern(0)->getNoteCount(), 0);
+        h.block(512);
+        EXPECT_EQ(h.notes().heldTotal, 0);
+    }
+}
+
+TEST(NoteInput, OffsetsOutsideTheBlockFallDueInsideIt) {
+    EngineHarness h;
+    h.noteOn(60, 1000);
+    h.noteOn(62, -5);
+    h.block(64);
+    EXPECT_THAT(h.take(), ElementsAre("on 62 at 0 vel 100 ch 1", "piece 0 1 0", "piece 1 62 1",
+                                      "on 60 at 63 vel 100 ch 1", "piece 63 1 63"));
+    EXPECT_THAT(h.notes().pending, IsEmpty());
+}
+
+TEST(NoteInput, KeysAndChannelsOutsideMidiAreRefused) {
+    struct Case {
+        int channel, key;
+    };
+    for (Case c : {Case{0, 60}, Case{17, 60}, Case{-3, 60}, Case{1, -1}, Case{1, 128}, Case{16, 100000}}) {
+        SCOPED_TRACE(testing::Message() << c.channel << " " << c.key);
+        EngineHarness h;
+        h.keyArea(1, 16, 0, 127);
+        int hits[4] = {-1, -1, -1, -1};
+        EXPECT_EQ(h.notes().addNote(c.channel, c.key, 100, 0, hits, false), 0);
+        EXPECT_FALSE(h.notes().removeNote(c.channel, c.key, 0, false));
+        EXPECT_THAT(hits, ElementsAre(-1, -1, -1, -1));
+        EXPECT_THAT(h.notes().staging, IsEmpty());
+        h.block(64);
+        EXPECT_THAT(h.log, IsEmpty());
+    }
+}
+
+TEST(NoteInput, VelocitiesAboveMidiAreLimited) {
+    EngineHarness h;
+    h.noteOn(60, 0, 1, 300);
+    h.block(64);
+    EXPECT_TRUE(contains(h.log, "on 60 at 0 vel 127 ch 1"));
+}
+
+TEST(NoteInput, AcceptanceFollowsChannelRangeActivityAndHoldBypass) {
+    EngineHarness h;
+    PatternEngine* area = h.engine.patternManager->getPattern(0);
+    EXPECT_EQ(h.noteOn(47, 0), 0);
+    EXPECT_EQ(h.noteOn(73, 0), 0);
+    EXPECT_EQ(h.noteOn(60, 0, 2), 0);
+    area->holdOn = true;
+    area->holdBypass = true;
+    EXPECT_EQ(h.noteOn(60, 0), 0);
+    area->holdBypass = false;
+    EXPECT_EQ(h.noteOn(60, 0), 2);
+    EXPECT_THAT(h.lastHits, ElementsAre(1, -1, -1, -1));
+    area->active = false;
+    EXPECT_EQ(h.noteOn(61, 0), 0);
+}
+
+TEST(NoteInput, TwoKeyAreasOnOneChannelCountTheKeyTwice) {
+    EngineHarness h;
+    h.keyArea(2, 1, 60, 80);
+    EXPECT_EQ(h.noteOn(64, 0), 2);
+    EXPECT_THAT(h.lastHits, ElementsAre(1, -1, 1, -1));
+    h.block(64);
+    EXPECT_EQ(h.notes().held[1][64], 2);
+    EXPECT_EQ(h.engine.patternManager->getPattern(2)->getNoteCount(), 1);
+    EXPECT_EQ(h.engine.patternManager->getPattern(0)->getNoteCount(), 1);
+    h.block(64);
+    h.take();
+    EXPECT_TRUE(h.noteOff(64, 10));
+    h.block(64);
+    h.block(64);
+    EXPECT_EQ(h.notes().heldTotal, 0);
+    EXPECT_EQ(std::count(h.log.begin(), h.log.end(), "stopped"), 1);
+}
+
+TEST(NoteInput, ArpOnNoteCountHoldsTheFirstNotesBack) {
+    EngineHarness h;
+    PatternEngine* area = h.engine.patternManager->getPattern(0);
+    area->arpOnNoteCount = 3;
+    EXPECT_EQ(h.noteOn(60, 0), 0);
+    EXPECT_EQ(h.noteOn(64, 0), 0);
+    EXPECT_THAT(h.lastHits, ElementsAre(-1, -1, -1, -1));
+    EXPECT_EQ(area->getNoteCount(), 0);
+    EXPECT_EQ(h.noteOn(67, 10), 2);
+    EXPECT_THAT(h.lastHits, ElementsAre(1, -1, -1, -1));
+    // The held-back notes reach the key area at once, before the block.
+    EXPECT_THAT(h.take(), ElementsAre("gate 60 offset 10 area 0", "gate 64 offset 10 area 0"));
+    EXPECT_EQ(area->getNoteCount(), 2);
+    EXPECT_TRUE(h.notes().released[0]);
+    EXPECT_THAT(h.notes().preActions[0], IsEmpty());
+
+    h.block(64);
+    EXPECT_EQ(h.notes().held[1][60], 1);
+    EXPECT_EQ(h.notes().held[1][64], 1);
+    EXPECT_EQ(h.notes().held[1][67], 1);
+    EXPECT_EQ(h.notes().heldTotal, 3);
+    EXPECT_EQ(area->getNoteCount(), 3); // the copies are counted, not routed a second time
+}
+
+TEST(NoteInput, AKeyReleasedBeforeTheGateOpensIsForgotten) {
+    EngineHarness h;
+    PatternEngine* area = h.engine.patternManager->getPattern(0);
+    area->arpOnNoteCount = 3;
+    h.noteOn(60, 0);
+    h.noteOn(64, 0);
+    EXPECT_FALSE(h.noteOff(64, 5));
+    ASSERT_EQ(h.notes().preActions[0].size(), 1u);
+    EXPECT_EQ(h.notes().preActions[0][0]->key, 60);
+    EXPECT_EQ(h.noteOn(67, 10), 0);
+    EXPECT_EQ(h.noteOn(72, 12), 2);
+    EXPECT_THAT(h.take(), ElementsAre("gate 60 offset 12 area 0", "gate 67 offset 12 area 0"));
+}
+
+TEST(NoteInput, AHeldBackKeyIsForgottenEvenWhileAnotherKeyAreaHasANoteQueued) {
+    EngineHarness h;
+    h.engine.patternManager->getPattern(0)->arpOnNoteCount = 2;
+    h.keyArea(1, 1, 73, 96);
+    h.noteOn(60, 0);               // held back in key area 0
+    EXPECT_EQ(h.noteOn(80, 0), 2); // queued for key area 1 on the same channel
+    EXPECT_FALSE(h.noteOff(60, 4));
+    EXPECT_THAT(h.notes().preActions[0], IsEmpty());
+    // Later the gate opens without the released key, which would otherwise hang in the key area.
+    h.noteOn(62, 8);
+    EXPECT_EQ(h.noteOn(64, 8), 2);
+    EXPECT_THAT(h.take(), ElementsAre("gate 62 offset 8 area 0"));
+}
+
+TEST(NoteInput, ZoneKeysBecomeCommandsAtTheirSample) {
+    HeldKeyHarness h;
+    RecordingController controller(&h.log);
+    h.engine.viewManager->setViews(&controller, nullptr);
+    EXPECT_EQ(h.noteOn(30, 20), 1);
+    EXPECT_THAT(h.lastHits, ElementsAre(-1, -1, -1, -1));
+    EXPECT_FALSE(h.noteOff(30, 40));
+    EXPECT_EQ(h.noteOn(5, 30), 1); // below the zone's keys: consumed, no command
+    h.block(64);
+    EXPECT_THAT(h.take(), ElementsAre("piece 1024 20 0", "current pattern 6", "piece 1044 1 20",
+                                      "piece 1045 9 21", "piece 1054 1 30", "piece 1055 33 31"));
+    EXPECT_EQ(h.notes().heldTotal, 1);
+}
+
+TEST(NoteInput, WithTheZoneOffItsKeysPlay) {
+    EngineHarness h;
+    h.keyArea(1, 1, 24, 46);
+    h.engine.controlZone->enabled = false;
+    EXPECT_EQ(h.noteOn(30, 0), 2);
+    EXPECT_THAT(h.lastHits, ElementsAre(-1, 1, -1, -1));
+    h.block(64);
+    EXPECT_EQ(h.notes().held[1][30], 1);
+    EXPECT_TRUE(h.noteOff(30, 0));
+}
+
+TEST(NoteInput, AZoneKeyWhoseZoneWasSwitchedOffBeforeItsBlockIsDropped) {
+    EngineHarness h;
+    h.keyArea(1, 1, 24, 46);
+    EXPECT_EQ(h.noteOn(30, 0), 1);
+    h.engine.controlZone->enabled = false;
+    h.block(64);
+    EXPECT_EQ(h.notes().heldTotal, 0);
+    EXPECT_EQ(h.engine.patternManager->getPattern(1)->getNoteCount(), 0);
+    h.block(64);
+    EXPECT_THAT(h.log, IsEmpty());
+    EXPECT_TRUE(h.notes().idle);
+}
+
+TEST(NoteInput, AKeyAreaThatKeepsHoldingAKeyKeepsItCounted) {
+    // A key area in hold mode answers false: the note engine keeps the key counted until the
+    // hold logic lets it go.
+    struct KeepingApp : RecordingApp {
+        using RecordingApp::RecordingApp;
+        bool removeNote(double, double, int, int, int, int* hits) override {
+            hits[0] = 0;
+            return true;
+        }
+    };
+    EngineHarness h;
+    KeepingApp keeping(&h.util, &h.listener, &h.engine, &h.log);
+    h.noteOn(60, 0);
+    keeping.processDoubleReplacing(0, 0, 24000, true, false, 0, -1, 64, false);
+    h.noteOff(60, 0);
+    keeping.processDoubleReplacing(64, 0, 24000, true, false, 0, -1, 64, false);
+    keeping.processDoubleReplacing(128, 0, 24000, true, false, 0, -1, 64, false);
+    EXPECT_EQ(h.notes().held[1][60], 1);
+    h.notes().removeHoldModeNote(1, 60);
+    EXPECT_EQ(h.notes().heldTotal, 0);
+    h.notes().addHoldModeNote(1, 60);
+    h.notes().addHoldModeNote(1, 60);
+    EXPECT_EQ(h.notes().heldTotal, 1);
+}
+
+} // namespace
