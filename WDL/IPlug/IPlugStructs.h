@@ -1,5 +1,5 @@
-// The framework's value types: MIDI messages and their offset-ordered queue, byte chunks and
-// preset slots.
+// The framework's value types: MIDI messages and their offset-ordered queue, byte chunks,
+// preset slots, the host transport and the instance record.
 #pragma once
 
 #include "heapbuf.h"
@@ -172,3 +172,21 @@ struct IPreset {
     char mName[kNameSize];
     ByteChunk mChunk;
 };
+
+// The host transport as the binding reports it.
+struct ITimeInfo {
+    double mTempo = 120.0;
+    double mSamplePos = -1.0;
+    double mPPQPos = -1.0;
+    // Start of the last bar, in quarter notes.
+    double mLastBar = -1.0;
+    double mCycleStart = -1.0;
+    double mCycleEnd = -1.0;
+    int mNumerator = 4;
+    int mDenominator = 4;
+    bool mTransportIsRunning = false;
+    bool mTransportLoopEnabled = false;
+};
+
+// What MakePlug hands through the plug-in constructor to the binding: empty for VST3.
+struct IPlugInstanceInfo {};
