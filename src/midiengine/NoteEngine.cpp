@@ -10,7 +10,9 @@
 #include "ViewManager.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <functional>
 
 namespace {
 
@@ -18,6 +20,8 @@ namespace {
 constexpr size_t kInputQueueCapacity = 512;
 constexpr size_t kHeldBackCapacity = 128;
 constexpr size_t kOutgoingCapacity = 1024;
+constexpr size_t kRequestCapacity = 256;
+constexpr size_t kPlayingCapacity = 128;
 
 constexpr int kMaxVelocity = 127;
 
@@ -26,6 +30,26 @@ bool validChannel(int channel) {
 }
 bool validKey(int key) {
     return key >= 0 && key <= 127;
+}
+bool validStep(int step) {
+    return step >= 0 && step < NoteEngine::kSteps;
+}
+bool validKeyArea(int keyArea) {
+    return keyArea >= 0 && keyArea < NoteEngine::kKeyAreas;
+}
+bool sendable(const NoteOutAction* action) {
+    return validKey(action->key) && validChannel(action->channel);
+}
+
+// Stable and in place: the lists are short, and sorting must not allocate on the audio thread.
+void sortByStart(std::vector<NoteOutAction*>& actions) {
+    for (size_t i = 1; i < actions.size(); ++i) {
+        NoteOutAction* action = actions[i];
+        size_t j = i;
+        for (; j > 0 && actions[j - 1]->start > action->start; --j)
+            actions[j] = actions[j - 1];
+        actions[j] = action;
+    }
 }
 
 NoteInAction* makeEvent(int type, int channel, int key, int velocity, int sampleOffset) {
@@ -55,6 +79,15 @@ NoteEngine::NoteEngine(Engine* engine) : engine(engine) {
         waiting.reserve(kHeldBackCapacity);
     pendingReleases.reserve(kInputQueueCapacity);
     outgoing.reserve(kOutgoingCapacity);
+    for (int channel = 0; channel < kChannelRows; ++channel) {
+        playingNotes[channel].reserve(kPlayingCapacity);
+        startRequests[channel].reserve(kRequestCapacity);
+        stopRequests[channel].reserve(kRequestCapacity);
+    }
+    actionStore = std::make_unique<NoteOutAction[]>(kActionPoolSize);
+    freeActions.reserve(kActionPoolSize);
+    for (int i = kActionPoolSize - 1; i >= 0; --i)
+        freeActions.push_back(&actionStore[i]);
 }
 
 NoteEngine::~NoteEngine() {
@@ -63,7 +96,37 @@ NoteEngine::~NoteEngine() {
     for (std::vector<NoteInAction*>& waiting : preActions)
         deleteAll(waiting);
     for (NoteOutAction* action : outgoing)
+        deleteAction(action);
+    for (int channel = 0; channel < kChannelRows; ++channel) {
+        for (NoteOutAction* action : startRequests[channel])
+            deleteAction(action);
+        for (NoteOutAction* action : stopRequests[channel])
+            deleteAction(action);
+    }
+}
+
+// Audio thread. When the pool is exhausted the action comes from the heap, so no note is lost.
+NoteOutAction* NoteEngine::makeAction() {
+    if (freeActions.empty()) return new NoteOutAction;
+    NoteOutAction* action = freeActions.back();
+    freeActions.pop_back();
+    *action = NoteOutAction();
+    return action;
+}
+
+// Audio thread.
+void NoteEngine::deleteAction(NoteOutAction* action) {
+    if (!action) return;
+    const std::less<const NoteOutAction*> before;
+    const NoteOutAction* first = &actionStore[0];
+    if (!before(action, first) && before(action, first + kActionPoolSize))
+        freeActions.push_back(action);
+    else
         delete action;
+}
+
+int NoteEngine::actionsInUse() const {
+    return kActionPoolSize - static_cast<int>(freeActions.size());
 }
 
 // The acceptance test of key area u for an event; with omni the event takes the key area's channel.
@@ -309,6 +372,196 @@ void NoteEngine::postProcessOutgoingNotes() {
         engine->viewManager->viewEvent(ViewManager::kHeldNotesChanged, &release.channel);
     }
     pendingReleases.clear();
+
+    // Every count is kept at 0 or above as it is lowered, so no repair pass over the table is needed.
+    for (int channel = 1; channel < kChannelRows; ++channel)
+        resolveRequests(channel);
+    requestsInPiece = 0;
+}
+
+// Audio thread: the requests of one output channel in the order they happen, stops first at the
+// same sample. A note that starts and stops within one piece is thus listed on, then off, and a
+// stop followed by a start of the same note at the same sample is merged into one sounding note.
+// A start resolved early by the stop that ends it is taken out of the list (left null).
+void NoteEngine::resolveRequests(int channel) {
+    std::vector<NoteOutAction*>& stops = stopRequests[channel];
+    std::vector<NoteOutAction*>& starts = startRequests[channel];
+    sortByStart(stops);
+    sortByStart(starts);
+    size_t nextStop = 0;
+    size_t nextStart = 0;
+    while (nextStop < stops.size() || nextStart < starts.size()) {
+        const bool stopFirst =
+            nextStart == starts.size() || (nextStop < stops.size() && starts[nextStart] &&
+                                           stops[nextStop]->start <= starts[nextStart]->start);
+        if (stopFirst) {
+            NoteOutAction* stop = stops[nextStop++];
+            resolveStop(stop, starts, nextStart);
+        } else if (NoteOutAction* start = starts[nextStart++]) {
+            resolveStart(start);
+        }
+    }
+    stops.clear();
+    starts.clear();
+}
+
+void NoteEngine::resolveStop(NoteOutAction* stop, std::vector<NoteOutAction*>& starts,
+                             size_t firstUnresolved) {
+    if (stop->rest) {
+        deleteAction(stop);
+        return;
+    }
+    int& count = playCount[stop->channel][stop->key][stop->step];
+    if (count > 1) {
+        // Another start of the same note still holds it.
+        --count;
+        deleteAction(stop);
+        return;
+    }
+    const double stopSample = std::floor(stop->start);
+    for (size_t i = firstUnresolved; i < starts.size(); ++i) {
+        NoteOutAction* start = starts[i];
+        if (!start) continue;
+        if (start->start > stopSample) break;
+        if (start->key != stop->key || start->step != stop->step || start->rest) continue;
+        if (count > 0) {
+            // The note keeps sounding and now belongs to the new start.
+            start->sendNoteOn = false;
+            --count;
+            deleteAction(stop);
+            return;
+        }
+        if (start->requestOrder < stop->requestOrder) {
+            // A note that ends at the sample it starts: its note-on goes out first.
+            resolveStart(start);
+            starts[i] = nullptr;
+        }
+        break;
+    }
+    sendStop(stop);
+    if (count > 0) --count;
+}
+
+void NoteEngine::resolveStart(NoteOutAction* start) {
+    if (start->rest) {
+        deleteAction(start);
+        return;
+    }
+    int& count = playCount[start->channel][start->key][start->step];
+    const bool sounds = count < 1 && start->sendNoteOn;
+    if (sounds) startNote(start);
+    ++count;
+    if (!sounds) deleteAction(start);
+}
+
+void NoteEngine::removePlayingNote(int channel, int key) {
+    std::vector<PlayingNoteEngineNote>& playing = playingNotes[channel];
+    auto entry = std::find_if(playing.begin(), playing.end(),
+                              [key](const PlayingNoteEngineNote& note) { return note.key == key; });
+    if (entry != playing.end()) playing.erase(entry);
+}
+
+// The stop goes out: its playing entry is removed and the editor told.
+void NoteEngine::sendStop(NoteOutAction* stop) {
+    removePlayingNote(stop->channel, stop->key);
+    stop->type = NoteOutAction::kStop;
+    outgoing.push_back(stop);
+    engine->viewManager->viewEvent(ViewManager::kRemovePlayingNote, stop);
+}
+
+// A stop the note engine makes itself: velocity 127 at the block start, no step.
+void NoteEngine::appendEngineStop(int channel, int key, int keyArea) {
+    NoteOutAction* stop = makeAction();
+    stop->key = key;
+    stop->velocity = kMaxVelocity;
+    stop->start = 0.0;
+    stop->requestedStart = 0.0;
+    stop->type = NoteOutAction::kStop;
+    stop->channel = channel;
+    stop->keyArea = keyArea;
+    stop->step = -1;
+    stop->sendNoteOn = true;
+    outgoing.push_back(stop);
+}
+
+void NoteEngine::clearCounts(int channel, int key) {
+    std::fill(playCount[channel][key], playCount[channel][key] + kSteps, 0);
+}
+
+// Audio thread. Requests for keys or channels outside MIDI are dropped here, before any table is
+// indexed. A start must name its step, because notes are counted per step.
+void NoteEngine::requestStartNote(NoteOutAction* action) {
+    if (!action) return;
+    if (!sendable(action) || (!action->rest && !validStep(action->step))) {
+        deleteAction(action);
+        return;
+    }
+    action->requestOrder = requestsInPiece++;
+    startRequests[action->channel].push_back(action);
+}
+
+// Audio thread. A stop without a step cannot be counted: it stops its note at once.
+void NoteEngine::requestStopNote(NoteOutAction* action) {
+    if (!action) return;
+    if (!sendable(action)) {
+        deleteAction(action);
+        return;
+    }
+    if (!action->rest && !validStep(action->step)) {
+        forceStopNote(action);
+        return;
+    }
+    action->requestOrder = requestsInPiece++;
+    stopRequests[action->channel].push_back(action);
+}
+
+// Audio thread.
+void NoteEngine::startNote(NoteOutAction* action) {
+    if (!sendable(action)) {
+        deleteAction(action);
+        return;
+    }
+    if (validKeyArea(action->keyArea) && released[action->keyArea]) {
+        // Notes still waiting behind the key area's note-count gate are forgotten; they never
+        // sounded, so no stop is made for them.
+        deleteAll(preActions[action->keyArea]);
+        released[action->keyArea] = false;
+    }
+    action->type = NoteOutAction::kStart;
+    PlayingNoteEngineNote playing;
+    playing.keyArea = action->keyArea;
+    playing.key = action->key;
+    playingNotes[action->channel].push_back(playing);
+    outgoing.push_back(action);
+    if (!action->sendOnlyCC && !action->rest)
+        engine->viewManager->viewEvent(ViewManager::kShowPlayingNote, action);
+}
+
+// Audio thread.
+void NoteEngine::stopNote(NoteOutAction* action) {
+    if (!action) return;
+    if (!sendable(action)) {
+        deleteAction(action);
+        return;
+    }
+    sendStop(action);
+}
+
+// Audio thread. A force stop without a step (the key areas' own) clears the note's count on
+// every step, so that later starts of the key are not swallowed.
+void NoteEngine::forceStopNote(NoteOutAction* action) {
+    if (!action) return;
+    if (!sendable(action)) {
+        deleteAction(action);
+        return;
+    }
+    if (validStep(action->step)) {
+        int& count = playCount[action->channel][action->key][action->step];
+        if (count > 0) --count;
+    } else {
+        clearCounts(action->channel, action->key);
+    }
+    sendStop(action);
 }
 
 // Audio thread: deletes the actions that were handed to the controller.
@@ -317,7 +570,7 @@ void NoteEngine::postProcess() {
     for (NoteOutAction* action : outgoing) {
         const bool sent = action->type == NoteOutAction::kStart ? action->sentStart : action->sentStop;
         if (sent)
-            delete action;
+            deleteAction(action);
         else
             outgoing[kept++] = action;
     }
@@ -333,8 +586,72 @@ void NoteEngine::stop() {
     PatternManager* manager = engine->patternManager;
     for (int u = 0; u < kKeyAreas; ++u)
         manager->getPattern(u)->stop(0);
+    std::memset(playCount, 0, sizeof playCount);
     std::memset(held, 0, sizeof held);
     if (listener) listener->noteEngineStopped();
     heldTotal = 0;
     manager->stop();
+
+    for (int channel = 1; channel < kChannelRows; ++channel) {
+        for (NoteOutAction* stop : stopRequests[channel]) {
+            if (stop->rest)
+                deleteAction(stop); // a rest never sounded
+            else
+                sendStop(stop);
+        }
+        stopRequests[channel].clear();
+        for (NoteOutAction* start : startRequests[channel])
+            deleteAction(start);
+        startRequests[channel].clear();
+    }
+    requestsInPiece = 0;
+    for (int channel = 1; channel < kChannelRows; ++channel) {
+        for (const PlayingNoteEngineNote& playing : playingNotes[channel])
+            appendEngineStop(channel, playing.key, playing.keyArea);
+        playingNotes[channel].clear();
+    }
+}
+
+// Audio thread: all notes off. The stop sequence of the next piece releases what still sounds.
+void NoteEngine::reset() {
+    for (NoteOutAction* action : outgoing)
+        deleteAction(action);
+    outgoing.clear();
+    heldTotal = 0;
+    PatternManager* manager = engine->patternManager;
+    for (int u = 0; u < kKeyAreas; ++u)
+        manager->getPattern(u)->stop(0);
+    std::memset(held, 0, sizeof held);
+    if (listener) listener->lastNoteRemoved();
+}
+
+void NoteEngine::trackDisabled(int keyArea, int inputChannel) {
+    if (!validKeyArea(keyArea)) return;
+    PatternManager* manager = engine->patternManager;
+    bool channelStillListened = false;
+    for (int u = 0; u < kKeyAreas; ++u) {
+        const PatternEngine* other = manager->getPattern(u);
+        if (u != keyArea && other->active && other->inputChannel == inputChannel) channelStillListened = true;
+    }
+    if (!channelStillListened && validChannel(inputChannel)) {
+        for (int key = 0; key < kKeys; ++key) {
+            if (held[inputChannel][key] <= 0) continue;
+            --held[inputChannel][key];
+            if (heldTotal > 0) --heldTotal;
+        }
+    }
+    for (int channel = 1; channel < kChannelRows; ++channel) {
+        std::vector<PlayingNoteEngineNote>& playing = playingNotes[channel];
+        size_t kept = 0;
+        for (const PlayingNoteEngineNote& note : playing) {
+            if (note.keyArea != keyArea) {
+                playing[kept++] = note;
+                continue;
+            }
+            appendEngineStop(channel, note.key, keyArea);
+            // The note is gone: a later start of it must sound again.
+            clearCounts(channel, note.key);
+        }
+        playing.resize(kept);
+    }
 }

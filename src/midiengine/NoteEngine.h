@@ -4,7 +4,9 @@
 #pragma once
 
 #include "PendingNote.h"
+#include "PlayingNoteEngineNote.h"
 
+#include <memory>
 #include <vector>
 
 class Engine;
@@ -18,6 +20,9 @@ public:
     static constexpr int kChannelRows = 17; // MIDI channels 1..16; row 0 is unused
     static constexpr int kKeys = 128;
     static constexpr int kKeyAreas = 4;
+    static constexpr int kSteps = 32;
+    // Output actions preallocated per instance; far more than the four key areas request at once.
+    static constexpr int kActionPoolSize = 2048;
 
     explicit NoteEngine(Engine* engine);
     ~NoteEngine();
@@ -46,6 +51,30 @@ public:
     void addHoldModeNote(int channel, int key);
     void removeHoldModeNote(int channel, int key);
 
+    // Output actions come from this instance's pool: every action handed to the note engine is
+    // made here, and the note engine gives it back once it is sent or dropped. Audio thread.
+    NoteOutAction* makeAction();
+    void deleteAction(NoteOutAction* action);
+    int actionsInUse() const;
+
+    // Audio thread: the key areas request starts and stops while they run; the requests are
+    // resolved after the piece by postProcessOutgoingNotes.
+    void requestStartNote(NoteOutAction* action);
+    void requestStopNote(NoteOutAction* action);
+    void startNote(NoteOutAction* action);
+    void stopNote(NoteOutAction* action);
+    // Audio thread: stops a note at once, bypassing the requests (a key area cutting a note short).
+    void forceStopNote(NoteOutAction* action);
+    // Audio thread (the controller's all-notes-off, before the block).
+    void reset();
+    // A key area was switched off: its held input notes and its sounding notes are released.
+    // Called from wherever "Keyarea on/off" changes; the caller keeps it off the block's way.
+    void trackDisabled(int keyArea, int inputChannel);
+
+    std::vector<PlayingNoteEngineNote> playingNotes[kChannelRows]; // notes whose note-on was sent
+    int playCount[kChannelRows][kKeys][kSteps] = {};               // starts sharing each note
+    std::vector<NoteOutAction*> startRequests[kChannelRows];
+    std::vector<NoteOutAction*> stopRequests[kChannelRows];
     std::vector<PendingNote> pendingReleases;
     std::vector<NoteOutAction*> outgoing;
     NoteEngineListener* listener = nullptr; // not owned
@@ -65,4 +94,16 @@ private:
     bool stagingHasChannel(int channel) const;
     void queueNoteOff(NoteInAction* noteOff, int keyArea);
     void deliver(NoteInAction* event, double samplePosition);
+
+    void resolveRequests(int channel);
+    void resolveStop(NoteOutAction* stop, std::vector<NoteOutAction*>& starts, size_t firstUnresolved);
+    void resolveStart(NoteOutAction* start);
+    void sendStop(NoteOutAction* stop);
+    void removePlayingNote(int channel, int key);
+    void appendEngineStop(int channel, int key, int keyArea);
+    void clearCounts(int channel, int key);
+
+    int requestsInPiece = 0;
+    std::unique_ptr<NoteOutAction[]> actionStore;
+    std::vector<NoteOutAction*> freeActions;
 };

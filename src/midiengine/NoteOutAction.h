@@ -1,5 +1,6 @@
 // One output-note event: a start (note-on) or a stop (note-off) that a key area or the note
-// engine requests. The note engine owns every action once it is requested.
+// engine requests. Actions are made with NoteEngine::makeAction, from the note engine's pool, and
+// the note engine owns every action once it is requested.
 #pragma once
 
 class NoteOutAction {
@@ -23,4 +24,5 @@ public:
     int step = -1;          // pattern step 0..31; -1 for actions the note engine makes itself
     bool rest = false;      // the step is off: no note-on and no part in note counting
     bool sendNoteOn = true; // cleared when the start is merged into the same note still sounding
+    int requestOrder = 0;   // the order in which the note engine received the request in its piece
 };

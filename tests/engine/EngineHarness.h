@@ -16,6 +16,7 @@
 #include "ViewManager.h"
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -82,10 +83,13 @@ public:
         log->push_back(format("piece %g %g %g", position, frames, blockOffset));
         lastSamplesPerBeat = samplesPerBeat;
         HalvoApp::doProcess(position, frames, samplesPerBeat, restart, blockOffset);
+        if (keyAreaScript) keyAreaScript(position, frames, blockOffset);
     }
 
     Log* log;
     double lastSamplesPerBeat = 0.0;
+    // Stands in for the key areas' output: called for every piece in which they run.
+    std::function<void(double position, double frames, int blockOffset)> keyAreaScript;
 };
 
 class RecordingStepEditor : public StepEditorListener {
