@@ -2,8 +2,10 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -82,6 +84,75 @@ void IParam::SetDisplayText(int value, const char* text) {
     entry.value = value;
     copyText(entry.text, text, kTextSize);
     mDisplayTexts.Add(entry);
+}
+
+void IParam::ShareDisplayTexts(const DisplayText* entries, int count) {
+    if (!entries || count <= 0 || mDisplayTexts.Share(entries, count)) return;
+    for (int i = 0; i < count; ++i)
+        SetDisplayText(entries[i].value, entries[i].text);
+}
+
+IParam::DisplayTextList::DisplayTextList(const DisplayTextList& other) {
+    if (other.mShared)
+        Share(other.mEntries, other.mCount);
+    else
+        CopyFrom(other.mEntries, other.mCount);
+}
+
+IParam::DisplayTextList& IParam::DisplayTextList::operator=(const DisplayTextList& other) {
+    if (this != &other) {
+        DisplayTextList copy(other);
+        std::swap(mEntries, copy.mEntries);
+        std::swap(mCount, copy.mCount);
+        std::swap(mShared, copy.mShared);
+    }
+    return *this;
+}
+
+IParam::DisplayTextList::~DisplayTextList() {
+    if (!mShared) std::free(mEntries);
+}
+
+int IParam::DisplayTextList::Capacity(int count) {
+    int capacity = 4;
+    while (capacity < count)
+        capacity *= 2;
+    return capacity;
+}
+
+bool IParam::DisplayTextList::CopyFrom(const DisplayText* entries, int count) {
+    if (count <= 0) return true;
+    auto* own =
+        static_cast<DisplayText*>(std::malloc(sizeof(DisplayText) * static_cast<size_t>(Capacity(count))));
+    if (!own) return false;
+    std::memcpy(own, entries, sizeof(DisplayText) * static_cast<size_t>(count));
+    if (!mShared) std::free(mEntries);
+    mEntries = own;
+    mCount = count;
+    mShared = false;
+    return true;
+}
+
+bool IParam::DisplayTextList::Add(const DisplayText& entry) {
+    // A shared list is copied before it grows; out of memory keeps it, so no text is lost.
+    if (mShared && !CopyFrom(mEntries, mCount)) return false;
+    if (!mEntries || mCount == Capacity(mCount)) {
+        size_t bytes = sizeof(DisplayText) * static_cast<size_t>(Capacity(mCount + 1));
+        auto* grown = static_cast<DisplayText*>(std::realloc(mEntries, bytes));
+        if (!grown) return false;
+        mEntries = grown;
+    }
+    mEntries[mCount++] = entry;
+    return true;
+}
+
+bool IParam::DisplayTextList::Share(const DisplayText* entries, int count) {
+    if (mCount > 0 || !entries || count <= 0) return false;
+    if (!mShared) std::free(mEntries);
+    mEntries = const_cast<DisplayText*>(entries);
+    mCount = count;
+    mShared = true;
+    return true;
 }
 
 void IParam::SetShape(double shape) {

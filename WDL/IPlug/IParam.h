@@ -2,8 +2,6 @@
 // names and display texts, and its conversions to and from the normalized form (0 to 1).
 #pragma once
 
-#include "heapbuf.h"
-
 class IParam {
 public:
     enum EParamType { kTypeNone = 0, kTypeBool, kTypeInt, kTypeEnum, kTypeDouble };
@@ -12,6 +10,12 @@ public:
     static constexpr int kTextSize = 32;
     // The smallest buffer a caller hands to GetDisplayForHost.
     static constexpr int kDisplaySize = 128;
+
+    // One display text: the text shown for a value.
+    struct DisplayText {
+        int value;
+        char text[kTextSize];
+    };
 
     IParam() = default;
 
@@ -24,6 +28,11 @@ public:
 
     // Appends {value, text}; an earlier entry for the same value keeps precedence in look-ups.
     void SetDisplayText(int value, const char* text);
+    // Appends count entries as SetDisplayText would, one after the other, but a parameter that
+    // has no texts yet only refers to the list instead of copying it, so that thousands of
+    // parameters showing the same texts keep one copy. The list must stay unchanged and alive
+    // as long as the parameter (a static table); a later SetDisplayText copies it first.
+    void ShareDisplayTexts(const DisplayText* entries, int count);
     // A shape of 0 is ignored.
     void SetShape(double shape);
 
@@ -75,11 +84,6 @@ public:
     bool mCanAutomate = true;
 
 private:
-    struct DisplayText {
-        int value;
-        char text[kTextSize];
-    };
-
     void InitCommon(int type, const char* name, double defaultVal, double minVal, double maxVal, double step,
                     const char* label);
 
@@ -94,6 +98,33 @@ private:
     char mName[kTextSize] = {};
     char mLabel[kTextSize] = {};
     char mParamGroup[kTextSize] = {};
-    // In the order they were added; look-ups take the first match.
-    WDL_TypedBuf<DisplayText> mDisplayTexts{static_cast<int>(sizeof(DisplayText)) * 4};
+    // The display texts in the order they were added (look-ups take the first match): a list
+    // of its own, or a shared list until an entry is appended. One pointer and a count, since
+    // the program keeps tens of thousands of parameters.
+    class DisplayTextList {
+    public:
+        DisplayTextList() = default;
+        DisplayTextList(const DisplayTextList& other);
+        DisplayTextList& operator=(const DisplayTextList& other);
+        ~DisplayTextList();
+
+        const DisplayText* Get() const { return mEntries; }
+        int GetSize() const { return mCount; }
+        // False when memory ran out; the list is then unchanged.
+        bool Add(const DisplayText& entry);
+        // Refers to a list kept elsewhere; only while this list is empty.
+        bool Share(const DisplayText* entries, int count);
+
+    private:
+        // Own lists hold room for the count rounded up to a power of two (at least 4).
+        static int Capacity(int count);
+        bool CopyFrom(const DisplayText* entries, int count);
+
+        // Written only when the list is its own, never through a shared list.
+        DisplayText* mEntries = nullptr;
+        int mCount = 0;
+        bool mShared = false;
+    };
+
+    DisplayTextList mDisplayTexts;
 };

@@ -221,4 +221,51 @@ TEST(IParam, OutsideValuesAreLimitedAndNonFiniteOnesCountAsTheMinimum) {
     }
 }
 
+// A list shared by many parameters behaves exactly as the same texts added one by one.
+TEST(IParam, SharedTextsBehaveAsCopiesAndStayUntouched) {
+    static const IParam::DisplayText shared[] = {{0, "Up"}, {1, "Down"}, {2, "Up Alt"}, {3, "Down Alt"}};
+    IParam a, b;
+    a.InitEnum("Direction", 0, 4);
+    b.InitEnum("Direction", 0, 4);
+    a.ShareDisplayTexts(shared, 4);
+    b.ShareDisplayTexts(shared, 2); // the first two only
+    EXPECT_EQ(a.GetNDisplayTexts(), 4);
+    EXPECT_EQ(b.GetNDisplayTexts(), 2);
+    EXPECT_EQ(display(a, 1.0, true), "Down Alt");
+    EXPECT_STREQ(b.GetDisplayText(2), "");
+    int value = -1;
+    EXPECT_TRUE(a.MapDisplayText("Up Alt", &value));
+    EXPECT_EQ(value, 2);
+    EXPECT_FALSE(b.MapDisplayText("Up Alt", &value));
+
+    // Appending to a sharing parameter copies the list first: the other parameter and the
+    // list itself keep their texts, and earlier entries keep precedence.
+    a.SetDisplayText(1, "Sideways");
+    a.SetDisplayText(4, "Random");
+    EXPECT_EQ(a.GetNDisplayTexts(), 6);
+    EXPECT_STREQ(a.GetDisplayText(1), "Down");
+    EXPECT_STREQ(a.GetDisplayText(4), "Random");
+    EXPECT_STREQ(b.GetDisplayText(1), "Down");
+    EXPECT_STREQ(shared[1].text, "Down");
+
+    // Sharing into a parameter that has texts of its own appends copies, in order.
+    IParam c;
+    c.InitEnum("Mode", 0, 4);
+    c.SetDisplayText(0, "Off");
+    c.ShareDisplayTexts(shared, 4);
+    EXPECT_EQ(c.GetNDisplayTexts(), 5);
+    EXPECT_STREQ(c.GetDisplayText(0), "Off");
+    EXPECT_STREQ(c.GetDisplayText(3), "Down Alt");
+
+    // A copied parameter shows the same texts.
+    IParam copy = b;
+    EXPECT_STREQ(copy.GetDisplayText(1), "Down");
+
+    // Nothing to share changes nothing.
+    IParam empty;
+    empty.ShareDisplayTexts(nullptr, 3);
+    empty.ShareDisplayTexts(shared, 0);
+    EXPECT_EQ(empty.GetNDisplayTexts(), 0);
+}
+
 } // namespace
