@@ -9,6 +9,23 @@
 
 namespace {
 
+// The default processing: output i copies input i where both exist, every other output is
+// silenced. Only channels present on both sides are copied.
+template <class Sample>
+void copyInputsOrSilence(Sample** inputs, Sample** outputs, int nIn, int nOut, int nFrames) {
+    if (nFrames <= 0 || !outputs) return;
+    const int nCopied = inputs ? (nIn < nOut ? nIn : nOut) : 0;
+    const size_t bytes = sizeof(Sample) * static_cast<size_t>(nFrames);
+    for (int i = 0; i < nOut; ++i) {
+        if (!outputs[i]) continue;
+        if (i < nCopied && inputs[i]) {
+            if (outputs[i] != inputs[i]) std::memmove(outputs[i], inputs[i], bytes);
+        } else {
+            std::memset(outputs[i], 0, bytes);
+        }
+    }
+}
+
 void copyName(char* dest, const char* source) {
     std::snprintf(dest, IPlugBase::kMaxNameSize, "%s", source ? source : "");
 }
@@ -125,31 +142,11 @@ void IPlugBase::OnActivate(bool) {
 }
 
 void IPlugBase::ProcessDoubleReplacing(double** inputs, double** outputs, int nFrames) {
-    if (nFrames <= 0 || !outputs) return;
-    int nCopied = inputs ? (NInChannels() < NOutChannels() ? NInChannels() : NOutChannels()) : 0;
-    for (int i = 0; i < NOutChannels(); ++i) {
-        if (!outputs[i]) continue;
-        if (i < nCopied && inputs[i]) {
-            if (outputs[i] != inputs[i])
-                std::memmove(outputs[i], inputs[i], sizeof(double) * static_cast<size_t>(nFrames));
-        } else {
-            std::memset(outputs[i], 0, sizeof(double) * static_cast<size_t>(nFrames));
-        }
-    }
+    copyInputsOrSilence(inputs, outputs, NInChannels(), NOutChannels(), nFrames);
 }
 
 void IPlugBase::ProcessSingleReplacing(float** inputs, float** outputs, int nFrames) {
-    if (nFrames <= 0 || !outputs) return;
-    int nCopied = inputs ? (NInChannels() < NOutChannels() ? NInChannels() : NOutChannels()) : 0;
-    for (int i = 0; i < NOutChannels(); ++i) {
-        if (!outputs[i]) continue;
-        if (i < nCopied && inputs[i]) {
-            if (outputs[i] != inputs[i])
-                std::memmove(outputs[i], inputs[i], sizeof(float) * static_cast<size_t>(nFrames));
-        } else {
-            std::memset(outputs[i], 0, sizeof(float) * static_cast<size_t>(nFrames));
-        }
-    }
+    copyInputsOrSilence(inputs, outputs, NInChannels(), NOutChannels(), nFrames);
 }
 
 void IPlugBase::ProcessMidiMsg(IMidiMsg* msg) {
@@ -402,17 +399,7 @@ void IPlugBase::ProcessBuffers(float, int nFrames) {
 }
 
 void IPlugBase::CopyInputsToOutputs(int nFrames) {
-    // Only channels that exist on both sides are copied.
-    int nCopied = NInChannels() < NOutChannels() ? NInChannels() : NOutChannels();
-    double** in = mInData.Get();
-    double** out = mOutData.Get();
-    for (int i = 0; i < NOutChannels(); ++i) {
-        if (i < nCopied) {
-            if (out[i] != in[i]) std::memmove(out[i], in[i], sizeof(double) * static_cast<size_t>(nFrames));
-        } else {
-            std::memset(out[i], 0, sizeof(double) * static_cast<size_t>(nFrames));
-        }
-    }
+    copyInputsOrSilence(mInData.Get(), mOutData.Get(), NInChannels(), NOutChannels(), nFrames);
 }
 
 void IPlugBase::PassThroughBuffers(double, int nFrames) {
