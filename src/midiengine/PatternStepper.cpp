@@ -1,0 +1,615 @@
+#include "PatternStepper.h"
+
+#include "ActionListener.h"
+#include "NoteList.h"
+#include "Util.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr double kSixteenth = 0.25;
+// A switch whose first step would end within this many samples plays one step more.
+constexpr double kSwitchGuardSamples = 30.0;
+
+// The ranges of the parameters behind the setters.
+constexpr double kMinGate = -1.0; // mapped "Gate" and "Step gate"
+constexpr double kMaxGate = 1.0;
+constexpr double kMinStepLength = 1.0; // "Step length"
+constexpr double kMaxStepLength = 8.0;
+constexpr double kMaxAccent = 100.0;   // "Step accent", percent either way
+constexpr double kMaxDiv = 8.0;        // "Step div" + 1
+constexpr double kMaxShift = 50.0;     // "Step shift", percent of a step either way
+constexpr int kMaxChordNotes = 255;    // eight bits, one per held note
+constexpr int kChordMemoryValues = 16; // "Step source": none or one of the 16 slots
+constexpr int kMaxCcValue = 127;
+constexpr double kMinFreeRate = 1.0; // "Rate Free mode", steps per second
+constexpr double kMaxFreeRate = 20.0;
+constexpr int kDirections = 4;
+constexpr int kSortOrders = 4;
+
+struct Rate {
+    const char* text;
+    double beats;
+};
+
+constexpr Rate kRateTable[PatternStepper::kRates] = {
+    {"Rate: 1/1", 4.0},       {"Rate: 1/2D", 3.0},         {"Rate: 1/1T", 8.0 / 3.0},
+    {"Rate: 1/2", 2.0},       {"Rate: 1/4D", 1.5},         {"Rate: 1/2T", 4.0 / 3.0},
+    {"Rate: 1/4", 1.0},       {"Rate: 1/8D", 0.75},        {"Rate: 1/4T", 2.0 / 3.0},
+    {"Rate: 1/8", 0.5},       {"Rate: 1/16D", 0.375},      {"Rate: 1/8T", 1.0 / 3.0},
+    {"Rate: 1/16", 0.25},     {"Rate: 1/32D", 0.1875},     {"Rate: 1/16T", 1.0 / 6.0},
+    {"Rate: 1/32", 0.125},    {"Rate: 1/64D", 0.09375},    {"Rate: 1/32T", 1.0 / 12.0},
+    {"Rate: 1/64", 0.0625},   {"Rate: 1/128D", 0.046875},  {"Rate: 1/64T", 1.0 / 24.0},
+    {"Rate: 1/128", 0.03125}, {"Rate: 1/256D", 0.0234375}, {"Rate: 1/128T", 1.0 / 48.0},
+};
+// Beyond the table: a whole note.
+constexpr double kSlowestRate = 4.0;
+
+bool isUsableResolution(double beats) {
+    return std::isfinite(beats) && beats > 0.0;
+}
+
+} // namespace
+
+PatternStepper::PatternStepper(Util* timing, NoteList* notes, ActionListener* actionListener, Engine* owner)
+    : Stepper(kSixteenth, kSteps, owner), listener(actionListener), noteList(notes),
+      actionPool(static_cast<size_t>(kActionPoolSize)) {
+    util = timing;
+    setSteps(kSteps);
+    freeActions.reserve(actionPool.size());
+    for (auto it = actionPool.rbegin(); it != actionPool.rend(); ++it)
+        freeActions.push_back(&*it);
+    actions.reserve(actionPool.size());
+    init();
+}
+
+double PatternStepper::rateResolution(int index) {
+    if (index < 0 || index >= kRates) return kSlowestRate;
+    return kRateTable[index].beats;
+}
+
+const char* PatternStepper::rateText(int index) {
+    if (index < 0 || index >= kRates) return nullptr;
+    return kRateTable[index].text;
+}
+
+void PatternStepper::init() {
+    dropActions(false, 0);
+    for (PatternParameters& parameters : patternParameters)
+        parameters = PatternParameters();
+    for (auto& steps : patternSteps)
+        for (PatternStep& step : steps)
+            step = PatternStep();
+    controlLoopers.clear();
+    controlLoopers.reserve(static_cast<size_t>(kPatterns * kLanes));
+    for (int i = 0; i < kPatterns * kLanes; ++i)
+        controlLoopers.emplace_back(kSteps);
+    patternParameters[0].direction = 0;
+    patternParameters[0].sortOrder = NoteList::kDescending;
+
+    currentPattern = 0;
+    noteDirection = 0;
+    noteWalkState = 0;
+    lastPlayedIndex = 0;
+    patternSwitched = false;
+    stop(-1.0, 0);
+}
+
+// --- Setters -------------------------------------------------------------------------------
+
+void PatternStepper::setSwing(int n, double swing) {
+    if (!validPattern(n) || !std::isfinite(swing)) return;
+    patternParameters[n].swing = std::clamp(swing, 0.0, 1.0);
+}
+
+void PatternStepper::setGate(int n, double gate) {
+    if (!validPattern(n) || !std::isfinite(gate)) return;
+    patternParameters[n].gate = std::clamp(gate, kMinGate, kMaxGate);
+}
+
+void PatternStepper::setOctaves(int n, int octaves) {
+    if (!validPattern(n)) return;
+    // The key area wraps its octave counter at this count.
+    patternParameters[n].octaves = std::max(1, octaves);
+}
+
+void PatternStepper::setTranspose(int n, int transpose) {
+    if (!validPattern(n)) return;
+    patternParameters[n].transpose = transpose;
+}
+
+void PatternStepper::setResetOnNewNote(int n, bool on) {
+    if (!validPattern(n)) return;
+    patternParameters[n].resetOnNewNote = on ? 1 : 0;
+}
+
+void PatternStepper::setPatternLength(int n, int length) {
+    if (!validPattern(n)) return;
+    patternParameters[n].length = std::clamp(length, 1, kSteps);
+    if (n == currentPattern) applyPatternLength();
+}
+
+int PatternStepper::getCurrentPatternLength() const {
+    return patternParameters[currentPattern].length;
+}
+
+void PatternStepper::setDirectionAndSortOrder(int n, int direction, int sortOrder) {
+    if (!validPattern(n) || direction < 0 || direction >= kDirections || sortOrder < 0 ||
+        sortOrder >= kSortOrders)
+        return;
+    if (direction != noteDirection && n == currentPattern) {
+        noteDirection = direction;
+        noteWalkState = 0;
+    }
+    patternParameters[n].direction = direction;
+    patternParameters[n].sortOrder = sortOrder;
+}
+
+void PatternStepper::setResolution(int n, double beats) {
+    if (!validPattern(n) || !isUsableResolution(beats)) return;
+    PatternParameters& parameters = patternParameters[n];
+    if (beats == parameters.resolution) return;
+    parameters.resolution = beats;
+    parameters.effectiveResolution = beats;
+    // The stepper's own fields describe the clock, which only the current pattern drives.
+    if (n != currentPattern) return;
+    patternResolution = beats;
+    applyResolution();
+    if (listener != nullptr) listener->resolutionChanged();
+}
+
+void PatternStepper::setRateFreeMode(int n, bool on) {
+    if (!validPattern(n)) return;
+    patternParameters[n].rateFreeMode = on;
+    applyResolution();
+}
+
+void PatternStepper::setRateFreeValue(int n, double hz) {
+    if (!validPattern(n) || !std::isfinite(hz)) return;
+    patternParameters[n].rateFreeValue = std::clamp(hz, kMinFreeRate, kMaxFreeRate);
+    applyResolution();
+}
+
+void PatternStepper::setStepGate(int n, int s, double gate) {
+    if (!validStep(n, s) || !std::isfinite(gate)) return;
+    stepOf(n, s).gate = std::clamp(gate, kMinGate, kMaxGate);
+}
+
+void PatternStepper::setStepLength(int n, int s, double length) {
+    if (!validStep(n, s) || !std::isfinite(length)) return;
+    stepOf(n, s).length = std::clamp(length, kMinStepLength, kMaxStepLength);
+}
+
+void PatternStepper::setStepAccent(int n, int s, double accent) {
+    if (!validStep(n, s) || !std::isfinite(accent)) return;
+    stepOf(n, s).accent = std::clamp(accent, -kMaxAccent, kMaxAccent);
+}
+
+void PatternStepper::setStepDiv(int n, int s, double div) {
+    if (!validStep(n, s) || !std::isfinite(div)) return;
+    stepOf(n, s).div = std::clamp(div, 1.0, kMaxDiv);
+}
+
+void PatternStepper::setStepSampleShift(int n, int s, double shift) {
+    if (!validStep(n, s) || !std::isfinite(shift)) return;
+    stepOf(n, s).sampleShift = std::clamp(shift, -kMaxShift, kMaxShift);
+}
+
+void PatternStepper::setStepTranspose(int n, int s, int transpose) {
+    if (!validStep(n, s)) return;
+    stepOf(n, s).transpose = transpose;
+}
+
+void PatternStepper::setStepMode(int n, int s, int mode) {
+    if (!validStep(n, s)) return;
+    // Kept as given; the note choice plays a mode it does not know as "Play".
+    stepOf(n, s).mode = mode;
+}
+
+void PatternStepper::setStepChordNotes(int n, int s, int chordNotes) {
+    if (!validStep(n, s)) return;
+    stepOf(n, s).chordNotes = std::clamp(chordNotes, 0, kMaxChordNotes);
+}
+
+void PatternStepper::setStepChordMemory(int n, int s, int chordMemory) {
+    if (!validStep(n, s) || chordMemory < 0 || chordMemory >= kChordMemoryValues) return;
+    stepOf(n, s).chordMemory = chordMemory;
+}
+
+void PatternStepper::setPlayStep(int n, int laneIndex, int s, bool on) {
+    if (!validStep(n, s) || laneIndex < 0 || laneIndex >= PatternStep::kSwitchedLanes) return;
+    stepOf(n, s).lanePlay[laneIndex] = on;
+}
+
+void PatternStepper::setStepCC(int n, int s, int k, int value) {
+    if (!validStep(n, s) || k < 0 || k >= PatternStep::kCcLanes) return;
+    stepOf(n, s).cc[k] = std::clamp(value, 0, kMaxCcValue);
+}
+
+ControlLooper* PatternStepper::getControlLooper(int n, int l) {
+    if (!validLane(n, l)) return nullptr;
+    return &lane(n, l);
+}
+
+void PatternStepper::setLoopDirection(int n, int l, int mode) {
+    if (!validLane(n, l)) return;
+    lane(n, l).setDirection(mode);
+}
+
+void PatternStepper::setResetOnPatternReset(int n, int l, bool on) {
+    if (!validLane(n, l)) return;
+    lane(n, l).resetOnPatternReset = on;
+}
+
+void PatternStepper::enableControlLooper(int n, int l, bool on) {
+    if (!validLane(n, l)) return;
+    lane(n, l).enabled = on;
+}
+
+bool PatternStepper::isControlLooperEnabled(int n, int l) const {
+    return validLane(n, l) && lane(n, l).enabled;
+}
+
+void PatternStepper::toggleEnableControlLooper(int n, int l) {
+    if (!validLane(n, l)) return;
+    bool on = !lane(n, l).enabled;
+    for (int p = 0; p < kPatterns; ++p)
+        lane(p, l).enabled = on;
+}
+
+PatternParameters* PatternStepper::getPatternParameters(int n) {
+    if (!validPattern(n)) return nullptr;
+    return &patternParameters[n];
+}
+
+PatternStep* PatternStepper::getPatternStep(int n, int s) {
+    if (!validStep(n, s)) return nullptr;
+    return &stepOf(n, s);
+}
+
+bool PatternStepper::getCurrentResetOnNewNote() const {
+    return patternParameters[currentPattern].resetOnNewNote != 0;
+}
+
+void PatternStepper::setNoteList(NoteList* notes) {
+    if (notes == nullptr) return;
+    noteList = notes;
+    noteList->sortNotes(patternParameters[currentPattern].sortOrder);
+}
+
+// --- Clock control -------------------------------------------------------------------------
+
+PatternStep& PatternStepper::laneStep(int l) {
+    return stepOf(currentPattern, lane(currentPattern, l).getCurrent());
+}
+
+bool PatternStepper::laneApplies(int l, const PatternStep& step) const {
+    if (!lane(currentPattern, l).enabled) return false;
+    return l >= PatternStep::kSwitchedLanes || step.lanePlay[l];
+}
+
+double PatternStepper::getStepLength() {
+    const PatternStep& step = laneStep(kLengthLane);
+    return laneApplies(kLengthLane, step) ? step.length : 1.0;
+}
+
+bool PatternStepper::getFreeMode() {
+    return patternParameters[currentPattern].rateFreeMode;
+}
+
+double PatternStepper::currentPatternResolution(double samplesPerBeatValue) const {
+    const PatternParameters& parameters = patternParameters[currentPattern];
+    if (parameters.rateFreeMode && util != nullptr && parameters.rateFreeValue > 0.0 &&
+        samplesPerBeatValue > 0.0) {
+        // Beats per step for that many steps per second.
+        double beats = util->sampleRate / parameters.rateFreeValue / samplesPerBeatValue;
+        if (isUsableResolution(beats)) return beats;
+    }
+    return isUsableResolution(parameters.effectiveResolution) ? parameters.effectiveResolution : kSixteenth;
+}
+
+void PatternStepper::applyResolution() {
+    effectiveResolution = currentPatternResolution(util != nullptr ? util->samplesPerBeat : 0.0);
+    Stepper::setResolution(effectiveResolution);
+}
+
+void PatternStepper::applyDirection() {
+    int direction = patternParameters[currentPattern].direction;
+    if (direction != noteDirection) {
+        noteDirection = direction;
+        noteWalkState = 0;
+    }
+}
+
+void PatternStepper::applyPatternLength() {
+    setEnd(patternParameters[currentPattern].length);
+}
+
+void PatternStepper::restartNoteWalk() {
+    // A walk that was turning down starts again from the top.
+    bool walkingDown = noteWalkState == 1 || noteWalkState == 3;
+    notePlayIndex = walkingDown && noteList != nullptr ? noteList->getHighestPlayIndex() : -1;
+    noteWalkState = 0;
+    if (listener != nullptr) listener->noteListReset();
+}
+
+void PatternStepper::resetAllControlLoopers() {
+    for (ControlLooper& looper : controlLoopers)
+        looper.reset();
+}
+
+void PatternStepper::start(bool) {
+    setStarted(1);
+    applyResolution();
+    setSteps(patternParameters[currentPattern].length);
+    noteWalkState = 0;
+    const ControlLooper& order = lane(currentPattern, kOrderLane);
+    if (order.enabled && (order.resetOnPatternReset || resetOnNewNotePending)) {
+        notePlayIndex = -1;
+        if (listener != nullptr) listener->noteListReset();
+    }
+}
+
+void PatternStepper::stop(double position, int offset) {
+    noteWalkState = 0;
+    // The running step ends here when its end lies at this very sample.
+    if (position >= 0.0 && util != nullptr) stopSteps(position, 1.0, getSamplesPerBeat(), offset);
+    Stepper::stop();
+    for (ControlLooper& looper : controlLoopers)
+        looper.stop();
+    stopAllActions(offset);
+    notePlayIndex = -1;
+    resetOnNewNotePending = false;
+    holdResetPending = false;
+}
+
+void PatternStepper::panicReset() {
+    stop(0.0, 0);
+}
+
+void PatternStepper::resetInHoldMode() {
+    holdResetPending = true;
+    dropActions(false, 0);
+}
+
+bool PatternStepper::resetInResetOnNewNoteMode(int) {
+    resetOnNewNotePending = true;
+    return getCurrentResetOnNewNote();
+}
+
+void PatternStepper::resetControlLoopersWhenPatternIsChangesInSequencerMode(int n) {
+    if (!validPattern(n)) return;
+    for (int l = 0; l < kLanes; ++l)
+        lane(n, l).stop();
+    notePlayIndex = -1;
+}
+
+void PatternStepper::setKeyAreaPatternInOffline(int n) {
+    if (!validPattern(n)) return;
+    currentPattern = n;
+    applyPatternLength();
+    // A key area in scene mode switches this way while it plays: the clock takes the new
+    // pattern's rate and the walk its direction at once.
+    applyResolution();
+    applyDirection();
+}
+
+void PatternStepper::setKeyAreaPattern(int n, double samplesPerBeatValue, double position, int offset) {
+    if (!validPattern(n)) return;
+    holdResetPending = false;
+    patternSwitched = true;
+    currentPattern = n;
+    applyPatternLength();
+    stopAllActions(offset);
+    resetAllControlLoopers();
+    applyDirection();
+    applyResolution();
+
+    // The new pattern starts on its loop start, in the step that is running now.
+    double runningStart = getCurrentStepRecord()->startBeat;
+    Looper::reset();
+    Step* record = getCurrentStepRecord();
+    record->startBeat = runningStart;
+    record->startSample = -1.0;
+    record->ended = false;
+
+    if (util != nullptr && util->samplesPerBeat > 0.0) {
+        double r = getResolution();
+        double spb = samplesPerBeatValue > 0.0 && std::isfinite(samplesPerBeatValue) ? samplesPerBeatValue
+                                                                                     : util->samplesPerBeat;
+        if (!std::isfinite(position)) position = util->samplePosition + offset;
+        double end;
+        if (getFreeMode()) {
+            // One step from the switch.
+            end = std::round(position + r * spb);
+            record->endBeat = beatAtSample(end);
+        } else {
+            // The grid line after the one nearest to the switch; one further when that is
+            // too close to play.
+            double k = std::floor(beatAtSample(position) / r + 0.5) + 1.0;
+            end = sampleAtBeat(k * r);
+            if (end - position <= kSwitchGuardSamples) {
+                k = std::floor(beatAtSample(end) / r + 0.5) + 1.0;
+                end = sampleAtBeat(k * r);
+            }
+            record->endBeat = k * r;
+        }
+        record->endSample = end;
+    }
+    record->started = true;
+    setStarted(1);
+    applyPatternLength();
+    notePlayIndex = -1;
+}
+
+// --- Actions -------------------------------------------------------------------------------
+
+StepperAction* PatternStepper::takeAction() {
+    if (freeActions.empty()) return nullptr;
+    StepperAction* action = freeActions.back();
+    freeActions.pop_back();
+    action->reset();
+    return action;
+}
+
+void PatternStepper::releaseAction(StepperAction* action) {
+    action->clearNote();
+    freeActions.push_back(action);
+}
+
+void PatternStepper::dropActions(bool report, int offset) {
+    // Taken from the back of a reversed list, so the reports go front to back and a report
+    // that stops the stepper again finds only what is still left.
+    std::reverse(actions.begin(), actions.end());
+    while (!actions.empty()) {
+        StepperAction* action = actions.back();
+        actions.pop_back();
+        if (report && action->started && listener != nullptr) {
+            action->offset = offset;
+            listener->actionStopped(action);
+        }
+        releaseAction(action);
+    }
+}
+
+void PatternStepper::stopAllActions(int offset) {
+    dropActions(true, offset);
+}
+
+bool PatternStepper::isDue(int offset, double frames, double beat) const {
+    return samplesToBeat(offset, beat) < std::trunc(frames);
+}
+
+bool PatternStepper::removeAction(size_t index, StepperAction* action) {
+    if (index < actions.size() && actions[index] == action) {
+        actions.erase(actions.begin() + static_cast<std::ptrdiff_t>(index));
+        releaseAction(action);
+        return true;
+    }
+    // The report changed the list: take the action out wherever it is and end the walk.
+    auto it = std::find(actions.begin(), actions.end(), action);
+    if (it != actions.end()) {
+        actions.erase(it);
+        releaseAction(action);
+    }
+    return false;
+}
+
+void PatternStepper::stopActions(double, double frames, int offset) {
+    for (size_t i = 0; i < actions.size();) {
+        StepperAction* action = actions[i];
+        if (!action->started || !isDue(offset, frames, action->stopBeat)) {
+            ++i;
+            continue;
+        }
+        action->offset = offset + samplesToBeat(offset, action->stopBeat);
+        if (listener != nullptr) listener->actionStopped(action);
+        if (!removeAction(i, action)) return;
+    }
+}
+
+void PatternStepper::processActions(double position, double frames, int offset) {
+    stopActions(position, frames, offset);
+}
+
+// --- Step handlers -------------------------------------------------------------------------
+
+void PatternStepper::restartPattern(int offset) {
+    bool orderLaneReset = false;
+    for (int l = 0; l < kLanes; ++l) {
+        ControlLooper& looper = lane(currentPattern, l);
+        if (!looper.resetOnPatternReset) continue;
+        looper.reset();
+        if (l == kOrderLane) orderLaneReset = true;
+    }
+    if (orderLaneReset && lane(currentPattern, kOrderLane).enabled) restartNoteWalk();
+    stopAllActions(offset);
+    // The pattern's first step takes over the timing of the step that just started.
+    Step running = *getCurrentStepRecord();
+    Looper::reset();
+    Step* record = getCurrentStepRecord();
+    *record = running;
+    record->started = true;
+    record->ended = false;
+    setStarted(1);
+}
+
+void PatternStepper::resetLanesAtPatternWrap() {
+    bool orderLaneReset = false;
+    for (int n = 0; n < kPatterns; ++n) {
+        for (int l = 0; l < kLanes; ++l) {
+            ControlLooper& looper = lane(n, l);
+            if (!looper.resetOnPatternReset) continue;
+            looper.reset();
+            if (l == kOrderLane) orderLaneReset = true;
+        }
+    }
+    // Once, however many patterns reset their order lane.
+    const ControlLooper& order = lane(currentPattern, kOrderLane);
+    if (orderLaneReset && order.enabled && (order.resetOnPatternReset || resetOnNewNotePending))
+        restartNoteWalk();
+}
+
+double PatternStepper::startSteps(double position, double remaining, double samplesPerBeatValue, bool,
+                                  int offset, int) {
+    Step* record = getCurrentStepRecord();
+    if (record->started) return 0.0;
+    if (!isDue(offset, remaining, record->startBeat)) return remaining;
+
+    double a = samplesToBeat(offset, record->startBeat);
+    // What falls before the step start is played first, with the lanes of the step before.
+    processActions(position, a, offset);
+    record->started = true;
+    int stepOffset = offset + static_cast<int>(a);
+    if (listener != nullptr)
+        listener->patternStepStarted(position + a, getCurrent(), record->startSample, record->endSample,
+                                     samplesPerBeatValue, resetOnNewNotePending, stepOffset);
+    // Stopped by the key area from inside its report.
+    if (getStarted() == 0) return a;
+
+    if (resetOnNewNotePending) {
+        resetOnNewNotePending = false;
+        if (getCurrentResetOnNewNote()) restartPattern(stepOffset);
+    }
+    return a;
+}
+
+double PatternStepper::stopSteps(double position, double remaining, double samplesPerBeatValue, int offset) {
+    if (endingStep) return remaining;
+    Step* record = getCurrentStepRecord();
+    if (!record->started || record->ended || !isDue(offset, remaining, record->endBeat)) return remaining;
+    record->ended = true;
+    if (getStarted() == 0) return 0.0;
+
+    double endBeat = record->endBeat;
+    double e = samplesToBeat(offset, endBeat);
+    // What falls before the step end is played first, with the lanes of this step.
+    processActions(position, e, offset);
+    if (getStarted() == 0) return e;
+
+    for (int l = 0; l < kLanes; ++l)
+        lane(currentPattern, l).nextStep();
+    if (nextStep()) resetLanesAtPatternWrap();
+
+    int endOffset = offset + static_cast<int>(e);
+    record->endSample = util->samplePosition + endOffset;
+    if (listener != nullptr) {
+        endingStep = true;
+        listener->patternStepEnded(getCurrent(), record->endSample, samplesPerBeatValue, endOffset);
+        endingStep = false;
+    }
+    // Stopped by the key area from inside its report: the clock starts afresh next time.
+    if (getStarted() == 0) return e;
+
+    // A free rate follows the tempo: steps per second stay steps per second.
+    if (getFreeMode()) applyResolution();
+    getNexStepStartSample(position + e, endBeat, getCurrentStepRecord(), samplesPerBeatValue, false);
+    return e;
+}
+
+void PatternStepper::doProcess(double position, double frames, double, bool, int blockOffset) {
+    if (getStarted() == 0) return;
+    processActions(position, frames, blockOffset);
+}
