@@ -13,6 +13,17 @@ constexpr double kSixteenth = 0.25;
 // A switch whose first step would end within this many samples plays one step more.
 constexpr double kSwitchGuardSamples = 30.0;
 
+// The gate mapping of a note: the mapped step gate plus the pattern gate gives the stop as a
+// fraction of the note's span past its end, kept within these bounds.
+constexpr double kLongestGate = 1.5;
+constexpr double kShortestGate = -0.95;
+// A gate sum this close to 0 stops the note this much before its span ends, so that the next
+// step's note-on does not meet this note-off on the same sample.
+constexpr double kZeroGate = 0.01;
+// "Gate length in steps": a step gate g > 0 (0..0.5 for the values 0..100) gives trunc(g * 62 + 1)
+// steps, 1 to 32.
+constexpr double kGateStepsScale = 62.0;
+
 // The ranges of the parameters behind the setters.
 constexpr double kMinGate = -1.0; // mapped "Gate" and "Step gate"
 constexpr double kMaxGate = 1.0;
@@ -510,8 +521,193 @@ void PatternStepper::stopActions(double, double frames, int offset) {
     }
 }
 
+void PatternStepper::startActions(double, double frames, int offset) {
+    for (std::size_t i = 0; i < actions.size();) {
+        StepperAction* action = actions[i];
+        if (action->started || !isDue(offset, frames, action->startBeat)) {
+            ++i;
+            continue;
+        }
+        // A divided step appends its further parts here; the walk reaches them in turn.
+        if (action->note == nullptr)
+            getActionEndPosition(action->swungStartSample, util->samplesPerBeat, action);
+        action->offset = offset + samplesToBeat(offset, action->startBeat);
+        action->started = true;
+        if (listener != nullptr) listener->actionStarted(action);
+        if (i >= actions.size() || actions[i] != action) return;
+        if (!isDue(offset, frames, action->stopBeat)) {
+            ++i;
+            continue;
+        }
+        action->offset = offset + samplesToBeat(offset, action->stopBeat);
+        if (listener != nullptr) listener->actionStopped(action);
+        if (!removeAction(i, action)) return;
+    }
+}
+
 void PatternStepper::processActions(double position, double frames, int offset) {
     stopActions(position, frames, offset);
+    startActions(position, frames, offset);
+}
+
+StepperAction* PatternStepper::getActionStartPosition(double samplesPerBeatValue, double, double beat,
+                                                      int kind) {
+    StepperAction* action = takeAction();
+    if (action == nullptr) return nullptr;
+    const double r = getResolution();
+    const PatternParameters& parameters = patternParameters[currentPattern];
+    const double s = sampleAtBeat(beat);
+
+    // The action made while another waits is the next step's: its lanes are looked up ahead.
+    const int lookAhead = actions.empty() ? 0 : 1;
+    const int k = lane(currentPattern, kShiftLane).getFutureStep(lookAhead);
+    const PatternStep& shiftStep = stepOf(currentPattern, k);
+    const double shift = laneApplies(kShiftLane, shiftStep)
+                             ? std::trunc(std::clamp(shiftStep.sampleShift, -kMaxShift, kMaxShift))
+                             : 0.0;
+    ControlLooper& lengthLooper = lane(currentPattern, kLengthLane);
+    if (lengthLooper.enabled) lengthLooper.getFutureStep(lookAhead);
+
+    double startBeat = beat;
+    double swungSample = s;
+    if (shift != 0.0) {
+        startBeat = beat + r * shift / 100.0;
+        swungSample = s + r * samplesPerBeatValue * shift / 100.0;
+    } else {
+        // Every second grid line swings.
+        const double g = std::round(beat / r);
+        if (g >= 0.0 && std::fmod(g, 2.0) == 1.0) {
+            const double swing = std::clamp(parameters.swing, 0.0, 1.0);
+            startBeat = beat + r * swing * 0.5;
+            swungSample = s + std::round(r * samplesPerBeatValue * swing * 0.5);
+        }
+    }
+
+    action->startSample = s;
+    action->step = k;
+    action->swungStartSample = swungSample;
+    action->startBeat = startBeat;
+    action->beat = beat;
+    action->kind = kind;
+    actions.push_back(action);
+    return action;
+}
+
+void PatternStepper::getActionEndPosition(double startSample, double samplesPerBeatValue,
+                                          StepperAction* action) {
+    const PatternParameters& parameters = patternParameters[currentPattern];
+    const double e = currentPatternResolution(samplesPerBeatValue);
+    const double f = std::clamp(parameters.gate, kMinGate, kMaxGate);
+
+    const PatternStep& shiftStep = stepOf(currentPattern, std::clamp(action->step, 0, kSteps - 1));
+    const double shiftEnd = laneApplies(kShiftLane, shiftStep)
+                                ? std::trunc(std::clamp(shiftStep.sampleShift, -kMaxShift, kMaxShift))
+                                : 0.0;
+
+    Note note = getNextNote(action);
+    const double g = note.gate;
+    double length = std::isfinite(note.length) ? note.length : 1.0;
+    const double d = std::isfinite(note.division) ? note.division : 1.0;
+
+    double gate = g;
+    if (g > 1.0)
+        gate = 2.0;
+    else if (g < kShortestGate)
+        gate = kShortestGate;
+    else if (g > 0.0)
+        gate = g + 1.0;
+    note.gate = gate;
+    action->noteLength = static_cast<int>(std::trunc(length));
+
+    const double patternGate = f > 0.0 ? 1.0 + f : f;
+    double t = gate + patternGate;
+    if (t > -kZeroGate && t < kZeroGate) t = -kZeroGate;
+    double u = std::max(kShortestGate, std::min(kLongestGate, t));
+
+    if (gateLengthInSteps && g > 0.0) {
+        // The step gate is spent on the note's length (the pattern gate shortens it when
+        // negative); the note then fills its span like a zero gate instead of being stretched
+        // by the step gate a second time.
+        const double steps = std::trunc(g * kGateStepsScale + 1.0);
+        length = f < 0.0 ? length * steps * (f + 1.0) : length * steps;
+        u = -kZeroGate;
+    }
+
+    const double end = stepBoundary(action->beat, length, e);
+    action->endBeat = end;
+    const double shiftedEnd = end + (end - action->startBeat) * shiftEnd / 100.0;
+    const int parts = static_cast<int>(std::clamp(std::trunc(std::max(d, 1.0)), 1.0, kMaxDiv));
+
+    if (parts <= 1) {
+        action->stopBeat = shiftedEnd + u * (shiftedEnd - action->startBeat);
+        note.startSample = startSample;
+        action->swungStartSample = startSample;
+        action->step = 0;
+        action->setNote(note);
+        return;
+    }
+
+    // A divided step: equal parts of the span, each its own action with a copy of the note.
+    const double spanStart = action->startBeat;
+    const double partLength = (shiftedEnd - spanStart) / parts;
+    for (int i = 0; i < parts; ++i) {
+        StepperAction* part = i == 0 ? action : takeAction();
+        if (part == nullptr) break;
+        part->startBeat = spanStart + i * partLength;
+        part->beat = part->startBeat;
+        part->endBeat = part->startBeat + partLength;
+        part->stopBeat = part->endBeat + u * partLength;
+        part->spanStart = spanStart;
+        part->spanEnd = shiftedEnd;
+        part->ratchet = true;
+        part->ratchetIndex = i;
+        part->ratchetCount = parts;
+        part->step = action->step;
+        Note copy = note;
+        copy.ratchetIndex = i;
+        copy.startSample = i == 0 ? startSample : 0.0;
+        part->setNote(copy);
+        if (i == 0) continue;
+        part->kind = action->kind;
+        part->noteLength = action->noteLength;
+        part->startSample = sampleAtBeat(part->startBeat);
+        part->swungStartSample = part->startSample;
+        actions.push_back(part);
+    }
+}
+
+Note PatternStepper::getNextNote(StepperAction*) {
+    Note note;
+    // Each lane's value comes from the step its looper points at now.
+    auto valueStep = [this](int l) -> const PatternStep& {
+        return stepOf(currentPattern, lane(currentPattern, l).getFutureStep(0));
+    };
+
+    const PatternStep& accent = valueStep(kAccentLane);
+    note.accent = laneApplies(kAccentLane, accent) ? accent.accent : 0.0;
+    const PatternStep& transpose = valueStep(kTransposeLane);
+    note.stepTranspose = laneApplies(kTransposeLane, transpose) ? transpose.transpose : 0;
+    const PatternStep& gate = valueStep(kGateLane);
+    note.gate = laneApplies(kGateLane, gate) ? gate.gate : 0.0;
+    const PatternStep& length = laneStep(kLengthLane);
+    note.length = laneApplies(kLengthLane, length) ? length.length : 1.0;
+    const PatternStep& div = valueStep(kDivLane);
+    note.division = laneApplies(kDivLane, div) ? div.div : 1.0;
+    const PatternStep& shift = laneStep(kShiftLane);
+    note.shift = laneApplies(kShiftLane, shift) ? shift.sampleShift : 0.0;
+    const PatternStep& chordNotes = valueStep(kChordNotesLane);
+    note.chordNotes = laneApplies(kChordNotesLane, chordNotes) ? chordNotes.chordNotes : 0;
+    const PatternStep& chordMemory = valueStep(kChordMemoryLane);
+    note.chordMemory = laneApplies(kChordMemoryLane, chordMemory) ? chordMemory.chordMemory : -1;
+
+    const PatternStep& order = valueStep(kOrderLane);
+    note.rest = !order.lanePlay[kOrderLane] || (lane(currentPattern, kOrderLane).enabled && order.mode == 1);
+
+    // The CC lanes have no switch: their values always go out.
+    for (int k = 0; k < Note::kCcLaneCount; ++k)
+        note.ccValues[k] = valueStep(kFirstCcLane + k).cc[k];
+    note.step = getCurrent();
+    return note;
 }
 
 // --- Step handlers -------------------------------------------------------------------------
@@ -553,8 +749,14 @@ void PatternStepper::resetLanesAtPatternWrap() {
 }
 
 double PatternStepper::startSteps(double position, double remaining, double samplesPerBeatValue, bool,
-                                  int offset, int) {
+                                  int offset, int blockOffset) {
     Step* record = getCurrentStepRecord();
+    // The host jumped back in its loop (taken once per block): whatever sounds stops here and
+    // the current step starts again at the new position.
+    if (takeLoopJump() && (!record->started || util->beatPosition < record->startBeat)) {
+        stopAllActions(offset);
+        beginStep(record, util->beatPosition, util->samplePosition);
+    }
     if (record->started) return 0.0;
     if (!isDue(offset, remaining, record->startBeat)) return remaining;
 
@@ -569,9 +771,24 @@ double PatternStepper::startSteps(double position, double remaining, double samp
     // Stopped by the key area from inside its report.
     if (getStarted() == 0) return a;
 
+    bool restarted = false;
     if (resetOnNewNotePending) {
         resetOnNewNotePending = false;
-        if (getCurrentResetOnNewNote()) restartPattern(stepOffset);
+        if (getCurrentResetOnNewNote()) {
+            restartPattern(stepOffset);
+            restarted = true;
+        }
+    }
+
+    // One step ahead: the next step's action is made now, so that a negative shift can start
+    // it before its grid line. Afresh (nothing waiting, a restart, a switch) this step's too.
+    const Step* current = getCurrentStepRecord();
+    if (!actions.empty() && !restarted && !patternSwitched) {
+        getActionStartPosition(samplesPerBeatValue, blockOffset, current->endBeat, 0);
+    } else {
+        getActionStartPosition(samplesPerBeatValue, blockOffset, current->startBeat, 0);
+        getActionStartPosition(samplesPerBeatValue, blockOffset, current->endBeat, 1);
+        patternSwitched = false;
     }
     return a;
 }

@@ -140,6 +140,17 @@ public:
 
     // Reports every action that has started as stopped at `offset` and drops them all.
     void stopAllActions(int offset);
+    // Makes the action of the step whose grid beat is `beat` (swing or shift applied) and
+    // appends it; null when the action pool is used up.
+    StepperAction* getActionStartPosition(double samplesPerBeat, double blockOffset, double beat, int kind);
+    // Gives the action its note and its end and stop beats from gate, length and the "Gate
+    // length in steps" setting, and splits a divided step into parts.
+    void getActionEndPosition(double startSample, double samplesPerBeat, StepperAction* action);
+    // Reports the actions whose start (and, in the same window, stop) falls in the `frames`
+    // samples from block offset `offset`.
+    void startActions(double position, double frames, int offset);
+    // The step values of every lane for the action that starts now.
+    Note getNextNote(StepperAction* action);
     // The scheduled actions, in creation order.
     const std::vector<StepperAction*>& getActions() const { return actions; }
 
