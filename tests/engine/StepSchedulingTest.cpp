@@ -112,8 +112,9 @@ TEST_F(StepScheduling, NegativeShiftStartsBeforeTheGridLineWithThePreviousStepsL
     for (int s = 0; s < 8; ++s)
         stepper.setStepAccent(0, s, 10.0 * s);
     run(2.0);
+    const auto starts = listener.starts();
     const ActionEvent* shifted = nullptr;
-    for (const ActionEvent& e : listener.starts())
+    for (const ActionEvent& e : starts)
         if (e.beat == 1.0) shifted = &e;
     ASSERT_NE(shifted, nullptr);
     EXPECT_DOUBLE_EQ(shifted->startBeat, 0.875);
