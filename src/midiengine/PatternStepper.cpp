@@ -5,7 +5,9 @@
 #include "Util.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdint>
 
 namespace {
 
@@ -58,6 +60,35 @@ constexpr Rate kRateTable[PatternStepper::kRates] = {
 // Beyond the table: a whole note.
 constexpr double kSlowestRate = 4.0;
 
+// One value from the system's random device, or, where it cannot be opened, from the clock and
+// the instance's address (two instances still draw apart).
+std::uint32_t randomSeed(const void* instance) {
+    try {
+        std::random_device device("/dev/urandom");
+        return device();
+    } catch (...) {
+        auto ticks = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+        auto address = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(instance));
+        return static_cast<std::uint32_t>(ticks ^ (ticks >> 32) ^ address ^ (address >> 32));
+    }
+}
+
+// The order modes of the "Step note list".
+enum OrderMode {
+    kPlay = 0,
+    kOff = 1,
+    kPrevious = 2,
+    kFirst = 3,
+    kLast = 4,
+    kHighest = 5,
+    kLowest = 6,
+    kRandom = 7
+};
+
+bool isPingPong(int direction) {
+    return direction == 2 || direction == 3;
+}
+
 bool isUsableResolution(double beats) {
     return std::isfinite(beats) && beats > 0.0;
 }
@@ -65,7 +96,7 @@ bool isUsableResolution(double beats) {
 } // namespace
 
 PatternStepper::PatternStepper(Util* timing, NoteList* notes, ActionListener* actionListener, Engine* owner)
-    : Stepper(kSixteenth, kSteps, owner), listener(actionListener), noteList(notes),
+    : Stepper(kSixteenth, kSteps, owner), listener(actionListener), noteList(notes), random(randomSeed(this)),
       actionPool(static_cast<size_t>(kActionPoolSize)) {
     util = timing;
     setSteps(kSteps);
@@ -829,4 +860,93 @@ double PatternStepper::stopSteps(double position, double remaining, double sampl
 void PatternStepper::doProcess(double position, double frames, double, bool, int blockOffset) {
     if (getStarted() == 0) return;
     processActions(position, frames, blockOffset);
+}
+
+// --- Note choice ---------------------------------------------------------------------------
+
+bool PatternStepper::playNote() {
+    applyDirection();
+    const bool pingPong = isPingPong(noteDirection);
+    const bool holdReset = holdResetPending;
+    if (holdReset) notePlayIndex = -1;
+
+    // "Previous", "First" ... "Lowest" (and "Off") hold the walk where it is.
+    const PatternStep& order = laneStep(kOrderLane);
+    const bool fixedChoice = patternParameters[currentPattern].patternOn &&
+                             lane(currentPattern, kOrderLane).enabled && order.mode >= kOff &&
+                             order.mode <= kLowest;
+    if (!fixedChoice) {
+        if (noteWalkState == 0)
+            ++notePlayIndex;
+        else if (noteWalkState == 1)
+            --notePlayIndex;
+    }
+    holdResetPending = false;
+
+    const int top = std::max(0, noteList != nullptr ? noteList->getHighestPlayIndex() : -1);
+    bool wrapped = (notePlayIndex < 0 && pingPong) || holdReset;
+    if (notePlayIndex > top) {
+        if (!pingPong) {
+            notePlayIndex = 0;
+            return true;
+        }
+        // The top note plays again and the walk turns down.
+        noteWalkState = 1;
+        notePlayIndex = top;
+    }
+    if (notePlayIndex < 0) {
+        // The bottom note plays again and the walk turns up.
+        if (pingPong) noteWalkState = 0;
+        notePlayIndex = 0;
+    }
+    return wrapped;
+}
+
+Note* PatternStepper::getNoteByPlayIndex(int) {
+    if (noteList == nullptr) return nullptr;
+    const PatternStep& step = laneStep(kOrderLane);
+    const bool patternOn = patternParameters[currentPattern].patternOn;
+    int mode = lane(currentPattern, kOrderLane).enabled ? step.mode : kPlay;
+    // The "Step note list" offers modes 0 to 7; any other value (a corrupt state) plays as "Play".
+    if (mode < kPlay || mode > kRandom) mode = kPlay;
+    const bool off = !step.play || (patternOn && step.mode == kOff);
+    const int count = noteList->getCount();
+
+    int index = notePlayIndex;
+    switch (mode) {
+    case kPrevious:
+        index = lastPlayedIndex;
+        break;
+    case kFirst:
+        index = 0;
+        break;
+    case kLast:
+        index = count - 1;
+        break;
+    case kHighest:
+    case kLowest: {
+        const std::vector<Note*>& byKey = noteList->getSortedNotes();
+        index = byKey.empty() ? -1 : (mode == kHighest ? byKey.back() : byKey.front())->playIndex;
+        break;
+    }
+    case kRandom:
+        index = count > 0 ? std::uniform_int_distribution<int>(0, count - 1)(random) : 0;
+        break;
+    default:
+        break;
+    }
+    if (mode != kPrevious) lastPlayedIndex = index;
+
+    Note* found = noteList->findNoteByPlayIndex(index);
+    if (found == nullptr) {
+        // The walk points past the notes held now: it starts again at the first.
+        if (patternOn && step.mode != kPrevious) {
+            notePlayIndex = 0;
+            lastPlayedIndex = 0;
+        }
+        found = noteList->findNoteByPlayIndex(notePlayIndex);
+    }
+    if (off) return found;
+    if (Note* chosen = noteList->findNoteByPlayIndex(index)) return chosen;
+    return noteList->findNoteByPlayIndex(0);
 }

@@ -7,6 +7,8 @@
 #include "StepperAction.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <random>
 #include <vector>
 
 class ActionListener;
@@ -151,6 +153,14 @@ public:
     void startActions(double position, double frames, int offset);
     // The step values of every lane for the action that starts now.
     Note getNextNote(StepperAction* action);
+    // Advances the note walk through the note list; true when it wrapped (or a hold reset
+    // restarted it), which moves the key area to its next octave. Audio thread.
+    bool playNote();
+    // The note of the note list the order lane's step chooses, or null. Audio thread.
+    Note* getNoteByPlayIndex(int);
+    // Seeds the generator of "Order: Random" (each stepper has its own).
+    void setRandomSeed(std::uint32_t seed) { random.seed(seed); }
+    int getLastPlayedIndex() const { return lastPlayedIndex; }
     // The scheduled actions, in creation order.
     const std::vector<StepperAction*>& getActions() const { return actions; }
 
@@ -235,6 +245,9 @@ private:
     int noteWalkState = 0;
     int lastPlayedIndex = 0;
     NoteList* noteList;
+
+    // "Order: Random" draws from this instance's own generator.
+    std::mt19937 random;
 
     std::vector<StepperAction> actionPool;
     std::vector<StepperAction*> freeActions;
