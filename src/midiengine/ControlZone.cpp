@@ -22,6 +22,9 @@ constexpr int kLastPatternCommand = 30;
 // By default keys 12..23 carry the commands 1..12 and keys 24..35 select patterns 1 to 12.
 constexpr int kFirstPatternKey = 24;
 
+const char* const kLaneKeywords[] = {"order",     "chordmemory", "length", "gate", "accent",
+                                     "transpose", "div",         "shift",  "seq"};
+
 } // namespace
 
 ControlZone::ControlZone(Engine* engine) : engine(engine), keyIds(kKeys) {
@@ -30,6 +33,14 @@ ControlZone::ControlZone(Engine* engine) : engine(engine), keyIds(kKeys) {
         keyIds[i] =
             key < kFirstPatternKey ? kFirstLaneCommand + i : kFirstPatternCommand + (key - kFirstPatternKey);
     }
+    // The two preset steps have no keyword here, so their keys have no name.
+    for (int id = kFirstLaneCommand; id <= kLastLaneCommand; ++id)
+        keywords[id] = kLaneKeywords[id - kFirstLaneCommand];
+    keywords[kHoldCommand] = "hold";
+    keywords[kHoldBypassCommand] = "holdbypass";
+    keywords[kPanicCommand] = "panic";
+    for (int id = kFirstPatternCommand; id <= kLastPatternCommand; ++id)
+        keywords[id] = "pattern" + std::to_string(id - kFirstPatternCommand + 1);
 }
 
 // Audio thread.
@@ -57,4 +68,16 @@ int ControlZone::incomingNote(int key, int) {
         views->viewEvent(ViewManager::kAllNotesOff, nullptr);
     }
     return 1;
+}
+
+// User-interface thread (the host's note-name query). The map is only read: an id without a
+// keyword (including ids from the file outside 1..30) answers the empty name without adding
+// an entry, so the query never allocates and never changes the map.
+const std::string& ControlZone::getControlZoneControlNameForKey(int key) const {
+    static const std::string noName;
+    if (key < kFirstKey || key > kLastKey) return noName;
+    const size_t slot = static_cast<size_t>(key - kFirstKey);
+    if (slot >= keyIds.size()) return noName;
+    auto found = keywords.find(keyIds[slot]);
+    return found == keywords.end() ? noName : found->second;
 }

@@ -1,6 +1,8 @@
 // The control zone: the lowest MIDI keys used as remote-control buttons while it is enabled.
 #pragma once
 
+#include <map>
+#include <string>
 #include <vector>
 
 class Engine;
@@ -12,14 +14,20 @@ public:
     static constexpr int kKeys = kLastKey - kFirstKey + 1;
 
     explicit ControlZone(Engine* engine);
+    ControlZone(const ControlZone&) = delete;
+    ControlZone& operator=(const ControlZone&) = delete;
 
     // Audio thread: 1 when the key is the zone's (consumed, whether or not a command runs), else 0.
     int incomingNote(int key, int velocity);
+    // The keyword of the command on a zone key, for the host's note names; empty for keys outside
+    // 12..35 and for commands without a keyword. User-interface thread.
+    const std::string& getControlZoneControlNameForKey(int key) const;
 
     bool enabled = true;
     int sync = 0; // "Control Zone sync": steps after which a program-change switch takes effect
     int lowKey = kFirstKey;
     int highKey = kLastKey;
     Engine* engine;
-    std::vector<int> keyIds; // the command id of key 12 + i
+    std::map<int, std::string> keywords; // command id -> keyword
+    std::vector<int> keyIds;             // the command id of key 12 + i
 };

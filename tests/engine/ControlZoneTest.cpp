@@ -1,0 +1,98 @@
+#include "EngineHarness.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+namespace {
+
+struct ZoneHarness : EngineHarness {
+    ZoneHarness() { engine.viewManager->setViews(&controller, nullptr); }
+    ControlZone& zone() { return *engine.controlZone; }
+    RecordingController controller{&log};
+};
+
+TEST(ControlZone, DefaultKeysAreNamedAfterTheirCommands) {
+    struct Case {
+        int key;
+        const char* name;
+    };
+    const Case
+        cases[] =
+            {
+                {12, "order"}, {13, "chordmemory"}, {19, "shift"},     {20, "seq"}, {21, ""},
+                {22, ""}, // the preset steps have no keyword
+                {23, "hold"},  {24, "pattern1"},    {35, "pattern12"}, {11, ""},    {36, ""},
+                {-1, ""},      {128, ""},
+            };
+    ZoneHarness h;
+    for (const Case& c : cases)
+        EXPECT_EQ(h.zone().getControlZoneControlNameForKey(c.key), c.name) << "key " << c.key;
+    EXPECT_EQ(h.zone().keywords.size(), 28u); // asking for names adds nothing to the table
+}
+
+// Ids as the control-zone file sets them, including ids the file reader never makes.
+TEST(ControlZone, EveryCommandIdReachesItsViewEventAndHasItsName) {
+    struct Case {
+        int id;
+        const char* expected; // null: no command
+        const char* name;
+    };
+    const Case cases[] = {
+        {0, nullptr, ""},
+        {1, "toggle lane 0", "order"},
+        {8, "toggle lane 7", "shift"},
+        {9, "toggle lane 8", "seq"},
+        {10, "previous preset", ""},
+        {11, "next preset", ""},
+        {12, "toggle hold", "hold"},
+        {13, "toggle hold bypass", "holdbypass"},
+        {14, "all notes off", "panic"},
+        {15, "current pattern 0", "pattern1"},
+        {30, "current pattern 15", "pattern16"},
+        {31, nullptr, ""},
+        {-1, nullptr, ""},
+        {1000, nullptr, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        ZoneHarness h;
+        h.zone().keyIds[5] = c.id; // key 17
+        EXPECT_EQ(h.zone().incomingNote(17, 100), 1);
+        if (c.expected)
+            EXPECT_THAT(h.log, ElementsAre(c.expected));
+        else
+            EXPECT_THAT(h.log, IsEmpty());
+        EXPECT_EQ(h.zone().getControlZoneControlNameForKey(17), c.name);
+    }
+}
+
+TEST(ControlZone, AZoneKeyNeverReachesAKeyAreaOnItsRange) {
+    ZoneHarness h;
+    h.keyArea(0, 1, 24, 46); // the default range of the first key area
+    EXPECT_EQ(h.noteOn(30, 10), 1);
+    EXPECT_EQ(h.noteOn(40, 20), 2);
+    h.block(64);
+    EXPECT_FALSE(h.noteOff(30, 0)); // the zone key's note-off is not the engine's either
+    h.block(64);
+    EXPECT_THAT(h.take(), ElementsAre("current pattern 6", "on 40 at 20 vel 100 ch 1", "piece 20 1 20",
+                                      "piece 21 43 21", "started", "piece 64 64 0"));
+    EXPECT_EQ(h.engine.patternManager->getPattern(0)->getNoteCount(), 1);
+    EXPECT_EQ(h.notes().held[1][30], 0);
+    EXPECT_EQ(h.notes().heldTotal, 1);
+}
+
+TEST(ControlZone, AShortenedZoneStillTakesItsKeysWithoutACommand) {
+    ZoneHarness h;
+    h.zone().lowKey = 20;
+    h.zone().highKey = 30;
+    EXPECT_EQ(h.zone().incomingNote(31, 100), 0);
+    EXPECT_EQ(h.zone().incomingNote(15, 100), 1); // below the zone's low key: consumed, no command
+    EXPECT_THAT(h.log, IsEmpty());
+    EXPECT_EQ(h.zone().incomingNote(30, 100), 1);
+    EXPECT_THAT(h.log, ElementsAre("current pattern 6"));
+}
+
+} // namespace
