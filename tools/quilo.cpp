@@ -1,11 +1,335 @@
-// The host-free driver: runs Quilo without a host and prints what it does.
+// The host-free driver: plays a scenario through the engine exactly as a host would call it
+// (the timing record filled per block, input notes queued with their sample offsets, one
+// processDoubleReplacing per block) and prints the MIDI it produces as a table.
+#include "Engine.h"
+#include "HalvoApp.h"
+#include "NoteEngine.h"
+#include "NoteOutAction.h"
+#include "PatternEngine.h"
+#include "PatternManager.h"
+#include "PatternStepper.h"
+#include "ProcessorListener.h"
 #include "QuiloIdentity.h"
+#include "Util.h"
 
+#include <algorithm>
+#include <cctype>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
 
-int main() {
+namespace {
+
+constexpr int kBeatsPerBar = 4;
+constexpr int kChannel = 1;
+constexpr int kInputVelocity = 100;
+// The keys below 36 are the control zone's (remote-control commands), so the key area starts
+// above them and plays every key it gets as it is.
+constexpr int kLowestKey = 36;
+constexpr int kHighestKey = 127;
+constexpr int kMaxChordKeys = 16;
+constexpr int kDefaultRate = 12; // "Rate: 1/16"
+constexpr const char* kRatePrefix = "Rate: ";
+
+struct Options {
+    double tempo = 120.0;
+    double sampleRate = 48000.0;
+    int blockSize = 64;
+    std::vector<int> chord = {60, 64, 67}; // C major: C4 E4 G4
+    int bars = 2;
+    int rate = kDefaultRate;
+    bool running = true;
+};
+
+const char* const kNoteNames[] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
+
+// Key 60 is C4, as in the plug-in's own note names.
+std::string noteName(int key) {
+    return std::string(kNoteNames[key % 12]) + std::to_string(key / 12 - 1);
+}
+
+// A key as a number ("60") or a note name with its octave ("C4", "F#3", "Bb2", "C-1").
+bool parseKey(const std::string& text, int* key) {
+    if (text.empty()) return false;
+    char* end = nullptr;
+    if (std::isdigit(static_cast<unsigned char>(text[0]))) {
+        long number = std::strtol(text.c_str(), &end, 10);
+        if (*end != '\0' || number < 0 || number > 127) return false;
+        *key = static_cast<int>(number);
+        return true;
+    }
+    static const int kSemitones[] = {9, 11, 0, 2, 4, 5, 7}; // A B C D E F G
+    const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+    if (letter < 'A' || letter > 'G') return false;
+    int semitone = kSemitones[letter - 'A'];
+    size_t at = 1;
+    if (at < text.size() && text[at] == '#') {
+        ++semitone;
+        ++at;
+    } else if (at < text.size() && text[at] == 'b') {
+        --semitone;
+        ++at;
+    }
+    if (at >= text.size()) return false;
+    long octave = std::strtol(text.c_str() + at, &end, 10);
+    if (*end != '\0' || octave < -1 || octave > 9) return false;
+    long number = (octave + 1) * 12 + semitone;
+    if (number < 0 || number > 127) return false;
+    *key = static_cast<int>(number);
+    return true;
+}
+
+bool parseChord(const std::string& text, std::vector<int>* chord) {
+    std::vector<int> keys;
+    size_t from = 0;
+    while (from <= text.size()) {
+        size_t comma = text.find(',', from);
+        if (comma == std::string::npos) comma = text.size();
+        int key;
+        if (!parseKey(text.substr(from, comma - from), &key)) return false;
+        if (std::find(keys.begin(), keys.end(), key) == keys.end()) keys.push_back(key);
+        from = comma + 1;
+    }
+    if (keys.empty() || keys.size() > static_cast<size_t>(kMaxChordKeys)) return false;
+    *chord = keys;
+    return true;
+}
+
+bool parseNumber(const char* text, double low, double high, double* value) {
+    char* end = nullptr;
+    double number = std::strtod(text, &end);
+    if (end == text || *end != '\0' || !std::isfinite(number) || number < low || number > high) return false;
+    *value = number;
+    return true;
+}
+
+bool parseWhole(const char* text, int low, int high, int* value) {
+    char* end = nullptr;
+    long number = std::strtol(text, &end, 10);
+    if (end == text || *end != '\0' || number < low || number > high) return false;
+    *value = static_cast<int>(number);
+    return true;
+}
+
+// A rate as the Rate menu shows it without its prefix: "1/16", "1/8T", "1/4D".
+bool parseRate(const std::string& text, int* rate) {
+    for (int i = 0; i < PatternStepper::kRates; ++i) {
+        const char* name = PatternStepper::rateText(i);
+        if (name != nullptr && text == name + std::strlen(kRatePrefix)) {
+            *rate = i;
+            return true;
+        }
+    }
+    return false;
+}
+
+void printUsage(std::FILE* out) {
+    std::fprintf(out,
+                 "Usage: quilo [options]\n"
+                 "Plays a held chord through Quilo's engine without a host and prints the MIDI it sends.\n"
+                 "\n"
+                 "  --tempo BPM          tempo, 20 to 999 (120)\n"
+                 "  --sample-rate HZ     sample rate, 8000 to 384000 (48000)\n"
+                 "  --block FRAMES       frames per host block, 1 to 8192 (64)\n"
+                 "  --chord KEYS         held keys, names or numbers, comma-separated, %d to %d (C4,E4,G4)\n"
+                 "  --bars N             bars of 4/4 the chord is held, 1 to 64 (2)\n"
+                 "  --rate RATE          step rate as the Rate menu names it: 1/16, 1/8T, 1/4D ... (1/16)\n"
+                 "  --stopped            host transport stopped: the engine runs on its own clock\n"
+                 "  --running            host transport running from position 0 (the default)\n"
+                 "  --help               this text\n",
+                 kLowestKey, kHighestKey);
+}
+
+// Reads the options; false (with a message) when one is unknown or out of range.
+bool parseOptions(int argc, char** argv, Options* options, bool* help) {
+    for (int i = 1; i < argc; ++i) {
+        std::string name = argv[i];
+        std::string value;
+        bool hasValue = false;
+        size_t equals = name.find('=');
+        if (equals != std::string::npos) {
+            value = name.substr(equals + 1);
+            name = name.substr(0, equals);
+            hasValue = true;
+        }
+        if (name == "--help" || name == "-h") {
+            *help = true;
+            return true;
+        }
+        if (name == "--stopped" || name == "--running") {
+            options->running = name == "--running";
+            continue;
+        }
+        if (!hasValue) {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "quilo: %s needs a value\n", name.c_str());
+                return false;
+            }
+            value = argv[++i];
+        }
+        bool ok;
+        if (name == "--tempo")
+            ok = parseNumber(value.c_str(), 20.0, 999.0, &options->tempo);
+        else if (name == "--sample-rate")
+            ok = parseNumber(value.c_str(), 8000.0, 384000.0, &options->sampleRate);
+        else if (name == "--block")
+            ok = parseWhole(value.c_str(), 1, 8192, &options->blockSize);
+        else if (name == "--bars")
+            ok = parseWhole(value.c_str(), 1, 64, &options->bars);
+        else if (name == "--rate")
+            ok = parseRate(value, &options->rate);
+        else if (name == "--chord") {
+            ok = parseChord(value, &options->chord);
+            if (ok && *std::min_element(options->chord.begin(), options->chord.end()) < kLowestKey) {
+                std::fprintf(stderr, "quilo: --chord: keys below %s are the control zone's\n",
+                             noteName(kLowestKey).c_str());
+                return false;
+            }
+        } else {
+            std::fprintf(stderr, "quilo: unknown option %s (see --help)\n", name.c_str());
+            return false;
+        }
+        if (!ok) {
+            std::fprintf(stderr, "quilo: %s: value \"%s\" not accepted (see --help)\n", name.c_str(),
+                         value.c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
+// One MIDI message as the plug-in would send it.
+struct Message {
+    int offset;
+    bool on;
+    int key;
+    int velocity;
+    int channel;
+};
+
+// Stands in for the plug-in object: turns the engine's output actions into note messages the
+// way the controller does (velocities 1..127, no note-on for rests or CC-only steps).
+class MidiRecorder : public ProcessorListener {
+public:
+    void processNotes(std::vector<NoteOutAction*>* actions, int) override {
+        for (const NoteOutAction* action : *actions) {
+            if (action == nullptr) continue;
+            const int offset = static_cast<int>(action->start);
+            if (action->type == NoteOutAction::kStart) {
+                if (action->sendOnlyCC || action->rest || !action->sendNoteOn) continue;
+                const int velocity = std::clamp(action->velocity, 1, 127);
+                block.push_back({offset, true, action->key, velocity, action->channel});
+            } else {
+                block.push_back({offset, false, action->key, 127, action->channel});
+            }
+        }
+    }
+    void prosessorStarted(bool) override {}
+
+    std::vector<Message> block; // the messages of the current host block
+};
+
+// The key area as the controller sets it up, with a pattern that shows a few lanes at work.
+void setUpKeyArea(Engine& engine) {
+    PatternManager* manager = engine.patternManager;
+    manager->setCurrentPattern(0);
+    PatternEngine* keyArea = manager->getPattern(0);
+    keyArea->active = true;
+    keyArea->inputChannel = kChannel;
+    keyArea->outputChannel = kChannel;
+    keyArea->lowKey = kLowestKey;
+    keyArea->highKey = kHighestKey;
+    keyArea->outputBaseKey = kLowestKey;
+}
+
+class Table {
+public:
+    explicit Table(double samplesPerBeat) : samplesPerBeat(samplesPerBeat) {}
+
+    void print(double blockStart, std::vector<Message>& messages) {
+        // The plug-in's output queue keeps the messages of a block in offset order.
+        std::stable_sort(messages.begin(), messages.end(),
+                         [](const Message& a, const Message& b) { return a.offset < b.offset; });
+        for (const Message& m : messages) {
+            if (count++ == 0)
+                std::printf("%9s %8s  %-4s %3s %-4s %4s %3s\n", "sample", "beat", "", "key", "", "vel", "ch");
+            const double sample = blockStart + m.offset;
+            std::printf("%9.0f %8.3f  %-4s %3d %-4s %4d %3d\n", sample, sample / samplesPerBeat,
+                        m.on ? "on" : "off", m.key, noteName(m.key).c_str(), m.velocity, m.channel);
+        }
+        messages.clear();
+    }
+    int messages() const { return count; }
+
+private:
+    double samplesPerBeat;
+    int count = 0;
+};
+
+int run(const Options& options) {
+    const double samplesPerBeat = options.sampleRate * 60.0 / options.tempo;
+    const double length = std::round(options.bars * kBeatsPerBar * samplesPerBeat);
+
+    Util util;
+    util.sampleRate = options.sampleRate;
+    util.samplesPerBeat = samplesPerBeat;
+    Engine engine;
+    engine.init(&util);
+    MidiRecorder recorder;
+    HalvoApp app(&util, &recorder, &engine);
+    setUpKeyArea(engine);
+
     char version[16];
     versionText(kQuiloVersion, version, sizeof version);
-    std::printf("%s %s\n", kQuiloName, version);
+    std::string chordText;
+    for (int key : options.chord)
+        chordText += (chordText.empty() ? "" : " ") + noteName(key);
+    std::printf("%s %s without a host: %g BPM, %g Hz, %d-frame blocks, transport %s\n", kQuiloName, version,
+                options.tempo, options.sampleRate, options.blockSize,
+                options.running ? "running" : "stopped");
+    std::printf("Holding %s (velocity %d, channel %d) for %d bar%s, %s%s\n\n", chordText.c_str(),
+                kInputVelocity, kChannel, options.bars, options.bars == 1 ? "" : "s", kRatePrefix,
+                PatternStepper::rateText(options.rate) + std::strlen(kRatePrefix));
+
+    Table table(samplesPerBeat);
+    NoteEngine* notes = engine.noteEngine;
+    // The chord goes down at sample 0 and up after the last bar; one block more lets the
+    // engine's release reach the output.
+    const double end = length + options.blockSize;
+    for (double position = 0.0; position < end; position += options.blockSize) {
+        const int frames = options.blockSize;
+        if (position == 0.0) {
+            for (int key : options.chord)
+                notes->addNote(kChannel, key, kInputVelocity, 0, nullptr, false);
+        }
+        if (length >= position && length < position + frames) {
+            for (int key : options.chord)
+                notes->removeNote(kChannel, key, static_cast<int>(length - position), false);
+        }
+        util.transportRunning = options.running;
+        util.samplePosition = position;
+        util.beatPosition = position / samplesPerBeat;
+        util.loopWrapped = false;
+        app.processDoubleReplacing(position, 0.0, samplesPerBeat, options.running, false, 0.0, -1.0, frames,
+                                   false);
+        table.print(position, recorder.block);
+    }
+    if (table.messages() == 0) std::printf("No MIDI.\n");
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    bool help = false;
+    if (!parseOptions(argc, argv, &options, &help)) return 2;
+    if (help) {
+        printUsage(stdout);
+        return 0;
+    }
+    return run(options);
 }
