@@ -857,6 +857,10 @@ double PatternStepper::stopSteps(double position, double remaining, double sampl
     return e;
 }
 
+void PatternStepper::relocated(int offset) {
+    stopAllActions(offset);
+}
+
 void PatternStepper::doProcess(double position, double frames, double, bool, int blockOffset) {
     if (getStarted() == 0) return;
     processActions(position, frames, blockOffset);

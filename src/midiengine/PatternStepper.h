@@ -179,6 +179,10 @@ public:
     void doProcess(double position, double frames, double samplesPerBeat, bool flag,
                    int blockOffset) override;
 
+protected:
+    // The host moved: what sounds stops at `offset` and nothing scheduled is kept.
+    void relocated(int offset) override;
+
 private:
     bool validPattern(int n) const { return n >= 0 && n < kPatterns; }
     bool validStep(int n, int s) const { return validPattern(n) && s >= 0 && s < kSteps; }

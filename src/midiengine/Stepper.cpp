@@ -93,6 +93,17 @@ double Stepper::samplesToBeat(int offset, double beat) const {
     return std::trunc(samples + kSampleTolerance);
 }
 
+void Stepper::relocated(int) {}
+
+bool Stepper::hostRelocated(int blockOffset) const {
+    if (!continuing || nextStepStart == -1.0 || util->loopWrapped) return false;
+    if (util->transportRunning && !lastTransportRunning) return true;
+    // Within a grid cell of where the clock left off is no jump: a late or repeated stretch is
+    // played from where the clock stands, without cutting what sounds.
+    double moved = passStartBeat(blockOffset) - expectedBeat;
+    return !(std::fabs(moved) <= resolution);
+}
+
 bool Stepper::takeLoopJump() {
     if (util == nullptr || !util->loopWrapped || loopJumpTaken) return false;
     loopJumpTaken = true;
@@ -143,6 +154,17 @@ void Stepper::process(double position, double frames, double samplesPerBeatValue
         loopJumpBlockPosition = util->samplePosition;
     }
     lastSubBlockEnd = blockOffset + frames;
+
+    // After a relocation the step that sounded ends here, and the clock starts again on the
+    // grid at the new position instead of playing every step in between at once (a jump
+    // forward) or holding the note until the old position comes round again (a jump back).
+    if (hostRelocated(blockOffset)) {
+        relocated(blockOffset);
+        nextStepStart = -1.0;
+    }
+    continuing = true;
+    lastTransportRunning = util->transportRunning;
+    expectedBeat = passEndBeat(blockOffset, frames);
 
     bool firstCall = false;
     if (nextStepStart == -1.0) {

@@ -94,6 +94,10 @@ protected:
     // sub-blocks of the same block see false, so steps that start after the jump keep their
     // places on the grid instead of being pulled back to the block start again.
     bool takeLoopJump();
+    // The host moved without its cycle (a jump forward or back, or a transport start while the
+    // clock ran on its own): the concrete stepper ends whatever sounds at `offset`, and the
+    // clock then starts its current step afresh on the host's grid. Audio thread.
+    virtual void relocated(int offset);
     // Clears `record` for a step starting at startBeat and applies the boundary rule.
     void beginStep(Step* record, double startBeat, double startSample);
 
@@ -110,6 +114,16 @@ private:
     bool loopJumpTaken = false;
     double loopJumpBlockPosition = -1.0;
     double lastSubBlockEnd = 0.0;
+
+    // Where the previous sub-block ended, in beats, and whether the transport ran then: a
+    // sub-block that does not continue it is a relocation.
+    double expectedBeat = 0.0;
+    bool continuing = false;
+    bool lastTransportRunning = false;
+
+    // True when the host moved since the previous sub-block (a loop jump is left to the
+    // concrete stepper, which restarts its step in place).
+    bool hostRelocated(int blockOffset) const;
 
     // Where a starting clock puts its first step: at the block's beat position after a loop
     // jump, with start-notes-immediately or with the transport stopped, else on the grid.

@@ -285,6 +285,80 @@ TEST_F(StepScheduling, LoopJumpInsideALongBlockStopsWhatSoundsAndRestartsOnTheGr
     EXPECT_DOUBLE_EQ(starts[0].startBeat, 6.25);
 }
 
+// The host moves without its cycle: whatever sounds stops where the new position begins, and
+// the clock starts again on the host's grid there, with no burst of the steps in between and
+// no note left waiting for the old position.
+TEST_F(StepScheduling, ARelocationStopsWhatSoundsAndRestartsOnTheGrid) {
+    struct Case {
+        const char* name;
+        bool stoppedBefore; // the clock ran on its own while the transport was stopped
+        double newBeat;
+        double firstStart;
+    };
+    const Case cases[] = {
+        {"jump back", false, 4.0, 4.0},
+        {"jump forward", false, 100.1, 100.25},
+        {"transport starts", true, 2.1, 2.25},
+        {"transport starts where the clock stands", true, 8.5, 8.5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        stepper.stop(-1.0, 0);
+        listener.clear();
+        stepper.setGate(0, 0.5); // legato: notes overlap the jump
+        util.transportRunning = !c.stoppedBefore;
+        for (int i = 0; i < 17; ++i)
+            block(i * 0.5, 960);
+        std::set<int> sounding;
+        for (const StepperAction* a : stepper.getActions())
+            if (a->started) sounding.insert(a->id);
+        ASSERT_FALSE(sounding.empty());
+        listener.clear();
+
+        util.transportRunning = true;
+        block(c.newBeat, 960);
+        std::set<int> stoppedAtOnce;
+        for (const ActionEvent& e : listener.stops())
+            if (e.offset == 0) stoppedAtOnce.insert(e.id);
+        EXPECT_EQ(stoppedAtOnce, sounding);
+        auto starts = listener.starts();
+        ASSERT_EQ(starts.size(), 2u);
+        EXPECT_DOUBLE_EQ(starts[0].startBeat, c.firstStart);
+        EXPECT_EQ(starts[0].offset, static_cast<int>(std::lround((c.firstStart - c.newBeat) * 1920)));
+        EXPECT_DOUBLE_EQ(starts[1].startBeat, c.firstStart + 0.25);
+
+        // And on along the grid, nothing cut.
+        listener.clear();
+        block(c.newBeat + 0.5, 960);
+        starts = listener.starts();
+        ASSERT_EQ(starts.size(), 2u);
+        EXPECT_DOUBLE_EQ(starts[0].startBeat, c.firstStart + 0.5);
+        for (const ActionEvent& e : listener.stops())
+            EXPECT_EQ(e.offset, static_cast<int>((e.stopBeat - c.newBeat - 0.5) * 1920 + 1e-6));
+    }
+}
+
+TEST_F(StepScheduling, AStretchRepeatedOrSkippedWithinAStepCutsNothing) {
+    stepper.setGate(0, 0.5);
+    for (int i = 0; i < 17; ++i)
+        block(i * 0.5, 960);
+    listener.clear();
+    // The host plays 64 samples again, then skips 100.
+    const double repeated = 8.5 - 64 / kHarnessSamplesPerBeat;
+    block(repeated, 960);
+    block(repeated + (960 + 100) / kHarnessSamplesPerBeat, 960);
+    for (const ActionEvent& e : listener.stops()) {
+        const double blockStart = e.block == listener.block - 2 ? repeated : repeated + 1060 / 1920.0;
+        EXPECT_EQ(e.offset, static_cast<int>((e.stopBeat - blockStart) * 1920 + 1e-6)) << e.id;
+    }
+    auto starts = listener.starts();
+    // The sixteenth at beat 9 was skipped over and comes at once; then the grid goes on.
+    ASSERT_EQ(starts.size(), 5u);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_DOUBLE_EQ(starts[i].startBeat, 8.5 + 0.25 * i);
+    EXPECT_EQ(starts[2].offset, 0);
+}
+
 TEST_F(StepScheduling, GateLengthInStepsLetsAPositiveStepGateGiveTheLength) {
     stepper.setGateLengthInSteps(true);
     // Step gate value 100 maps to 0.5: 32 steps, shortened by the pattern gate of -10 %.
