@@ -52,21 +52,10 @@ void sortByStart(std::vector<NoteOutAction*>& actions) {
     }
 }
 
-NoteInAction* makeEvent(int type, int channel, int key, int velocity, int sampleOffset) {
-    NoteInAction* event = new NoteInAction;
-    event->type = type;
-    event->channel = channel;
-    event->key = key;
-    event->velocity = velocity;
-    event->offset = sampleOffset;
-    event->queuedOffset = sampleOffset;
-    return event;
-}
-
-void deleteAll(std::vector<NoteInAction*>& events) {
-    for (NoteInAction* event : events)
-        delete event;
-    events.clear();
+// True when `item` is one of the `size` records from `first` on.
+template <typename T> bool inStore(const T* item, const T* first, int size) {
+    const std::less<const T*> before;
+    return !before(item, first) && before(item, first + size);
 }
 
 } // namespace
@@ -88,13 +77,17 @@ NoteEngine::NoteEngine(Engine* engine) : engine(engine) {
     freeActions.reserve(kActionPoolSize);
     for (int i = kActionPoolSize - 1; i >= 0; --i)
         freeActions.push_back(&actionStore[i]);
+    eventStore = std::make_unique<NoteInAction[]>(kEventPoolSize);
+    freeEvents.reserve(kEventPoolSize);
+    for (int i = kEventPoolSize - 1; i >= 0; --i)
+        freeEvents.push_back(&eventStore[i]);
 }
 
 NoteEngine::~NoteEngine() {
-    deleteAll(pending);
-    deleteAll(staging);
+    releaseAll(pending);
+    releaseAll(staging);
     for (std::vector<NoteInAction*>& waiting : preActions)
-        deleteAll(waiting);
+        releaseAll(waiting);
     for (NoteOutAction* action : outgoing)
         deleteAction(action);
     for (int channel = 0; channel < kChannelRows; ++channel) {
@@ -117,9 +110,7 @@ NoteOutAction* NoteEngine::makeAction() {
 // Audio thread.
 void NoteEngine::deleteAction(NoteOutAction* action) {
     if (!action) return;
-    const std::less<const NoteOutAction*> before;
-    const NoteOutAction* first = &actionStore[0];
-    if (!before(action, first) && before(action, first + kActionPoolSize))
+    if (inStore<NoteOutAction>(action, &actionStore[0], kActionPoolSize))
         freeActions.push_back(action);
     else
         delete action;
@@ -127,6 +118,43 @@ void NoteEngine::deleteAction(NoteOutAction* action) {
 
 int NoteEngine::actionsInUse() const {
     return kActionPoolSize - static_cast<int>(freeActions.size());
+}
+
+// MIDI input. Like the output actions, input events come from a pool, and from the heap only
+// when a host queues more than the pool holds before a block.
+NoteInAction* NoteEngine::makeEvent(int type, int channel, int key, int velocity, int sampleOffset) {
+    NoteInAction* event;
+    if (freeEvents.empty()) {
+        event = new NoteInAction;
+    } else {
+        event = freeEvents.back();
+        freeEvents.pop_back();
+        *event = NoteInAction();
+    }
+    event->type = type;
+    event->channel = channel;
+    event->key = key;
+    event->velocity = velocity;
+    event->offset = sampleOffset;
+    event->queuedOffset = sampleOffset;
+    return event;
+}
+
+void NoteEngine::releaseEvent(NoteInAction* event) {
+    if (inStore<NoteInAction>(event, &eventStore[0], kEventPoolSize))
+        freeEvents.push_back(event);
+    else
+        delete event;
+}
+
+void NoteEngine::releaseAll(std::vector<NoteInAction*>& events) {
+    for (NoteInAction* event : events)
+        releaseEvent(event);
+    events.clear();
+}
+
+int NoteEngine::eventsInUse() const {
+    return kEventPoolSize - static_cast<int>(freeEvents.size());
 }
 
 // The acceptance test of key area u for an event; with omni the event takes the key area's channel.
@@ -184,10 +212,9 @@ int NoteEngine::addNote(int channel, int key, int velocity, int sampleOffset, in
 // The held-back notes reach the key area at once; their copies only count them as held when due.
 void NoteEngine::releaseHeldBackNotes(int keyArea, int sampleOffset) {
     for (NoteInAction* waiting : preActions[keyArea]) {
-        pending.push_back(new NoteInAction(*waiting));
+        pending.push_back(waiting);
         if (listener)
             listener->addNote(-1.0, sampleOffset, waiting->key, waiting->velocity, waiting->channel, keyArea);
-        delete waiting;
     }
     preActions[keyArea].clear();
 }
@@ -196,9 +223,9 @@ bool NoteEngine::forgetHeldBackNote(int keyArea, int key) {
     std::vector<NoteInAction*>& waiting = preActions[keyArea];
     const size_t before = waiting.size();
     waiting.erase(std::remove_if(waiting.begin(), waiting.end(),
-                                 [key](NoteInAction* event) {
+                                 [this, key](NoteInAction* event) {
                                      if (event->key != key) return false;
-                                     delete event;
+                                     releaseEvent(event);
                                      return true;
                                  }),
                   waiting.end());
@@ -308,7 +335,7 @@ bool NoteEngine::postProcessNotes(double samplePosition) {
             continue;
         }
         deliver(event, samplePosition);
-        delete event;
+        releaseEvent(event);
         delivered = true;
     }
     pending.resize(kept);
@@ -524,7 +551,7 @@ void NoteEngine::startNote(NoteOutAction* action) {
     if (validKeyArea(action->keyArea) && released[action->keyArea]) {
         // Notes still waiting behind the key area's note-count gate are forgotten; they never
         // sounded, so no stop is made for them.
-        deleteAll(preActions[action->keyArea]);
+        releaseAll(preActions[action->keyArea]);
         released[action->keyArea] = false;
     }
     action->type = NoteOutAction::kStart;
@@ -582,7 +609,7 @@ void NoteEngine::stop() {
     idle = true;
     if (listener) listener->lastNoteRemoved();
     for (std::vector<NoteInAction*>& waiting : preActions)
-        deleteAll(waiting);
+        releaseAll(waiting);
     PatternManager* manager = engine->patternManager;
     for (int u = 0; u < kKeyAreas; ++u)
         manager->getPattern(u)->stop(0);

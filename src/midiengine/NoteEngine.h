@@ -23,6 +23,8 @@ public:
     static constexpr int kSteps = 32;
     // Output actions preallocated per instance; far more than the four key areas request at once.
     static constexpr int kActionPoolSize = 2048;
+    // Input events preallocated per instance: more than a host queues before one block.
+    static constexpr int kEventPoolSize = 1024;
 
     explicit NoteEngine(Engine* engine);
     ~NoteEngine();
@@ -56,6 +58,8 @@ public:
     NoteOutAction* makeAction();
     void deleteAction(NoteOutAction* action);
     int actionsInUse() const;
+    // Input events taken from the pool and not yet given back.
+    int eventsInUse() const;
 
     // Audio thread: the key areas request starts and stops while they run; the requests are
     // resolved after the piece by postProcessOutgoingNotes.
@@ -88,6 +92,9 @@ public:
     int held[kChannelRows][kKeys] = {};               // held input notes per channel and key
 
 private:
+    NoteInAction* makeEvent(int type, int channel, int key, int velocity, int sampleOffset);
+    void releaseEvent(NoteInAction* event);
+    void releaseAll(std::vector<NoteInAction*>& events);
     PatternEngine* acceptingKeyArea(int keyArea, int& channel, int key, bool omni) const;
     void releaseHeldBackNotes(int keyArea, int sampleOffset);
     bool forgetHeldBackNote(int keyArea, int key);
@@ -106,4 +113,6 @@ private:
     int requestsInPiece = 0;
     std::unique_ptr<NoteOutAction[]> actionStore;
     std::vector<NoteOutAction*> freeActions;
+    std::unique_ptr<NoteInAction[]> eventStore;
+    std::vector<NoteInAction*> freeEvents;
 };

@@ -262,3 +262,38 @@ TEST(NoteInput, AKeyAreaThatKeepsHoldingAKeyKeepsItCounted) {
 }
 
 } // namespace
+
+namespace {
+
+// Input events come from the note engine's pool; every path that ends an event gives it back,
+// and a host that queues more than the pool holds loses nothing.
+TEST(NoteInput, InputEventsGoBackToThePoolOnEveryPath) {
+    EngineHarness h;
+    h.engine.patternManager->getPattern(0)->arpOnNoteCount = 3;
+    h.noteOn(30, 0); // a zone key
+    h.noteOn(60, 0); // held back by the note-count gate
+    h.noteOn(62, 0);
+    h.noteOff(62, 10); // forgotten while held back
+    h.block(64);
+    h.noteOn(64, 0);
+    h.noteOn(67, 0); // opens the gate: the held-back note goes on with it
+    h.block(64);
+    EXPECT_EQ(h.notes().heldTotal, 3);
+    for (int key : {60, 64, 67})
+        h.noteOff(key, 5);
+    h.block(64);
+    h.block(64);
+    EXPECT_EQ(h.notes().heldTotal, 0);
+    EXPECT_EQ(h.notes().eventsInUse(), 0);
+
+    EngineHarness flood;
+    const int many = NoteEngine::kEventPoolSize + 100;
+    for (int i = 0; i < many; ++i)
+        flood.noteOn(48 + i % 25, i % 64);
+    EXPECT_EQ(flood.notes().eventsInUse(), NoteEngine::kEventPoolSize);
+    flood.block(64);
+    EXPECT_EQ(flood.notes().heldTotal, many);
+    EXPECT_EQ(flood.notes().eventsInUse(), 0);
+}
+
+} // namespace
