@@ -11,6 +11,13 @@ bool listensTo(const PatternEngine* keyArea, int channel, int key) {
     return keyArea && keyArea->inputChannel == channel && keyArea->lowKey <= key && keyArea->highKey >= key;
 }
 
+// A note-on goes only to a key area that is switched on: one switched off after the note was
+// queued would keep the key in its note list, and play it when switched on again with nobody
+// holding it.
+bool takesNotes(const PatternEngine* keyArea, int channel, int key) {
+    return keyArea && keyArea->active && listensTo(keyArea, channel, key);
+}
+
 } // namespace
 
 HalvoApp::HalvoApp(Util* util, ProcessorListener* listener, Engine* engine) : Application(listener, engine) {
@@ -20,13 +27,18 @@ HalvoApp::HalvoApp(Util* util, ProcessorListener* listener, Engine* engine) : Ap
 }
 
 // Audio thread. The copies of notes that the note-count gate let through carry -1 and are not
-// routed again: their key area got them when the gate opened.
+// routed again: their key area got them when the gate opened. A key area that does not take the
+// note (switched off or no longer listening since it was queued) gets its flag cleared, so that
+// the note engine does not count a key that no note-off will release.
 bool HalvoApp::addNote(double, double offset, int key, int velocity, int channel, int* hits) {
     PatternManager* manager = engine->patternManager;
     for (int i = 0; i < PatternManager::kKeyAreas; ++i) {
+        if (hits[i] != 1) continue;
         PatternEngine* keyArea = manager->getPattern(i);
-        if (listensTo(keyArea, channel, key) && hits[i] == 1)
+        if (takesNotes(keyArea, channel, key))
             keyArea->addNote(key, velocity, static_cast<int>(offset), true);
+        else
+            hits[i] = 0;
     }
     return true;
 }
@@ -34,7 +46,7 @@ bool HalvoApp::addNote(double, double offset, int key, int velocity, int channel
 // MIDI input, when the note-count gate of a key area opens.
 bool HalvoApp::addNote(double, double offset, int key, int velocity, int channel, int keyArea) {
     PatternEngine* area = engine->patternManager->getPattern(keyArea);
-    if (listensTo(area, channel, key)) area->addNote(key, velocity, static_cast<int>(offset), true);
+    if (takesNotes(area, channel, key)) area->addNote(key, velocity, static_cast<int>(offset), true);
     return true;
 }
 

@@ -355,8 +355,13 @@ void NoteEngine::deliver(NoteInAction* event, double samplePosition) {
             if (listener)
                 listener->addNote(samplePosition, event->queuedOffset, key, event->velocity, channel,
                                   event->hits);
-            ++held[channel][key];
-            ++heldTotal;
+            // The listener clears the flag of a key area that did not take the note (switched
+            // off since the note was queued): a note nobody took is not counted, as no note-off
+            // would release it.
+            if (std::any_of(event->hits, event->hits + kKeyAreas, [](int hit) { return hit != 0; })) {
+                ++held[channel][key];
+                ++heldTotal;
+            }
         }
     } else if (listener && held[channel][key] > 0) {
         listener->removeNote(samplePosition, event->queuedOffset, key, event->velocity, channel, event->hits);
@@ -654,6 +659,11 @@ void NoteEngine::reset() {
 
 void NoteEngine::trackDisabled(int keyArea, int inputChannel) {
     if (!validKeyArea(keyArea)) return;
+    // Notes held back by its note-count gate are forgotten: their note-offs no longer reach the
+    // key area, and let through when it is switched on again they would play with nobody
+    // holding them.
+    releaseAll(preActions[keyArea]);
+    released[keyArea] = false;
     PatternManager* manager = engine->patternManager;
     bool channelStillListened = false;
     for (int u = 0; u < kKeyAreas; ++u) {

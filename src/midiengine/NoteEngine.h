@@ -71,8 +71,8 @@ public:
     void forceStopNote(NoteOutAction* action);
     // Audio thread (the controller's all-notes-off, before the block).
     void reset();
-    // A key area was switched off: its held input notes and its sounding notes are released.
-    // Called from wherever "Keyarea on/off" changes; the caller keeps it off the block's way.
+    // Audio thread: a key area was switched off; its held input notes, its held-back notes and
+    // its sounding notes are released (the key area calls it when it applies the switch).
     void trackDisabled(int keyArea, int inputChannel);
 
     std::vector<PlayingNoteEngineNote> playingNotes[kChannelRows]; // notes whose note-on was sent

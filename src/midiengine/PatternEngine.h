@@ -1,43 +1,201 @@
-// One key area ("T1" to "T4"): takes the input notes routed to it and plays its patterns.
+// One key area ("T1" to "T4"): takes the input notes routed to it, runs its pattern stepper over
+// every piece of a block and turns the stepper's step actions into output-note requests for the
+// note engine.
 #pragma once
 
+#include "ActionListener.h"
+#include "ControlRequest.h"
+#include "HoldMode.h"
+
+#include <vector>
+
 class Engine;
+class MIDITranspose;
+class NoteList;
+class NoteOutAction;
+class PatternStepper;
+class StepperAction;
+class VelocityManager;
+struct Note;
 struct Util;
 
-class PatternEngine {
+// Threads. The key area's structure (its note lists, hold records, playing notes, pending
+// output and the stepper's actions) is changed on the audio thread only: process, addNote,
+// removeNote, stop, reset, setPendingPatternChange, applyRequests and the stepper's reports all
+// run there.
+//
+// The controller's router also calls activate, setKeyAreaPattern (and the hold and scene
+// switches) from the user-interface and preset-loader threads, and from the audio thread in the
+// middle of a block (automation, MIDI learn, control-zone keys). These calls only record the
+// request, without a lock (the newest value wins); applyRequests carries it out on the audio
+// thread. The processor calls PatternManager::applyRequests at the start of every block, so a
+// request takes effect at the next block; an owner that knows no block can run (it holds the
+// lock the host's process call holds, or processing has not started) may call it at once.
+// activate also stores `active` at once, so that the MIDI input stops taking notes for a key
+// area that is being switched off.
+//
+// Every other field the router writes (the scalars below) is a plain store read by the audio
+// thread.
+class PatternEngine final : private ActionListener {
 public:
+    static constexpr int kSceneSteps = 16;
+
+    // A request the key area makes in a piece: a start or a stop, handed to the note engine at
+    // the end of the piece.
+    struct NoteOutActionStruct {
+        NoteOutAction* action;
+        bool start;
+    };
+    // A note this key area started and has not stopped.
+    struct PlayingNote {
+        int inputKey;  // the played key (octave included) before transposition
+        int outputKey; // the key sent
+        int channel;   // the output channel it was sent on
+        int actionId;  // the step action that started it
+    };
+    // One step of a scene: play `pattern` for `length` steps, `repeats` + 1 times.
+    struct SceneStep {
+        int length = 1;
+        int repeats = 1;
+        int pattern = 0;
+    };
+
     PatternEngine(Util* util, Engine* engine, int index);
+    ~PatternEngine();
     PatternEngine(const PatternEngine&) = delete;
     PatternEngine& operator=(const PatternEngine&) = delete;
 
     // Audio thread: runs the key area over one piece of a block.
     void process(double position, double frames, double samplesPerBeat, bool restart, int blockOffset);
-    // Audio thread (and the MIDI input when the note-count gate opens): an input note arrives.
+    // Audio thread: hands the requests of the piece to the note engine.
+    void processPendingNotes();
+    // Audio thread (and the MIDI input, when the note-count gate opens): an input note arrives.
+    // True when the key went into the note list.
     bool addNote(int key, int velocity, int sampleOffset, bool);
-    // Audio thread: an input note is released; true when the note engine may release its count.
+    // Audio thread: an input note is released at the absolute `samplePosition`, `sampleOffset`
+    // into the block. True when the note engine may release its count of the key.
     bool removeNote(double samplePosition, int key, int sampleOffset);
+    // Audio thread: starts a copy of a held note for a step action at `startSample` (an offset
+    // in the block): velocity, scale transposition and output key mapping. Returns the output
+    // key, or -1 when no note is started (the output key lies outside MIDI).
+    int startNote(Note* note, double startSample, StepperAction* action);
+
+    // "Keyarea on/off". Any thread: see the threading rule above.
+    void activate(bool on);
+    // Audio thread: the key area stops; its notes are released and its note list emptied.
     void stop(int sampleOffset);
+    // Audio thread: the stepper stops and every note the key area plays is stopped.
+    void reset(int sampleOffset);
+
+    // "Key Area Patterns". Any thread: see the threading rule above.
     void setKeyAreaPattern(int pattern);
-    int getCurrentKeyAreaPattern() const { return currentPattern; }
-    int getNoteCount() const { return noteCounter; }
+    // Audio thread (program changes): selects a pattern at once while nothing plays, else after
+    // `steps` steps (0: at the next step start). True when the change waits.
+    bool setPendingPatternChange(int pattern, int steps);
+    // Audio thread: switches the stepper to `pattern` now; `position` is the absolute sample of
+    // the moment, `sampleOffset` its offset in the block.
+    void changePattern(int pattern, double samplesPerBeat, double position, int sampleOffset);
+    // The stepper's current pattern.
+    int getCurrentKeyAreaPattern() const;
+
+    // Audio thread: carries out the requests recorded since the last call.
+    void applyRequests();
+
+    void setOctaves(int pattern, int octaves);
+    int getOctaves(int pattern) const;
+    // The Rate of a pattern in beats, 0.0 outside 0..11.
+    double getResolution(int pattern) const;
+    // "Sort order" value 0..7 of a pattern: its sort order and walking direction.
+    void setSortOrder(int pattern, int uiOrder);
+
+    bool hasNote(int key) const;
+    // The number of notes in the note list.
+    int getNoteCount() const;
+
+    NoteList* getNoteList() const { return noteList; }
+    PatternStepper* getStepper() const { return stepper; }
+    MIDITranspose* getTransposer() const { return transposer; }
+    VelocityManager* getVelocityManager() const { return velocityManager; }
+    const std::vector<PlayingNote>& getPlayingNotes() const { return playingNotes; }
 
     Util* util;
-    bool holdOn = false;     // "Hold"
-    bool holdBypass = false; // "Hold bypass"
-    int arpOnNoteCount = 1;  // "Arp on note count"
-    int noteCounter = 0;     // held keys
+    bool chordMemoryTrigger = false;   // every held note plays the chord-memory slot of its key
+    bool transposeAsSemitones = false; // "Transpose as semitones"
+    int octaveCounter = 0;             // the octave layer of the next walked note
+    int holdSync = 1;                  // swap a collected hold chord every holdSync steps
+    int stepCounter = 0;               // steps ended since the pattern start
+    bool holdOn = false;               // "Hold"
+    bool holdBypass = false;           // "Hold bypass"
+    int arpOnNoteCount = 1;            // "Arp on note count"
+    int noteCounter = 0;               // held keys
+    bool pendingChange = false;
+    int pendingLength = 0; // steps; 0 = at the next step start
+    int pendingPattern = 0;
+    int pendingSteps = 0;
+    SceneStep sceneSteps[kSceneSteps];
+    int lastSceneStep = kSceneSteps - 1;
+    bool sceneMode = false; // "Scene on/off"
+    int currentSceneStep = 0;
+    int sceneStepPlayed = 0;
+    int holdSyncCounter = 0;
+    int sceneRepeatsDone = 0;
     int index;
-    bool shown = false; // the key area the editor shows
+    bool shown = false;   // the key area the editor shows
+    bool started = false; // a phrase has started: pattern selections wait for a step boundary
+    bool playing = false;
     double samplesPerBeat = 0.0;
     bool active = false; // "Keyarea on/off"
     int inputChannel = 1;
     int outputChannel = 1;
-    int sequencerMode = 0;
+    double volume = 0.0; // "Volume": volume x 127 is added to every velocity
+    int sortOrder = 0;
+    bool sendOnlyCC = false;
     Engine* engine;
+    int sequencerMode = 0; // 1: the key area runs without held notes
     int lowKey = -1;
     int highKey = -1;
     int outputBaseKey = -1;
 
 private:
-    int currentPattern = 0;
+    // ActionListener: the stepper's reports, audio thread.
+    void actionStarted(StepperAction* action) override;
+    void actionStopped(StepperAction* action) override;
+    void patternStepStarted(double position, int step, double startSample, double endSample,
+                            double samplesPerBeat, bool resetOnNewNote, int offset) override;
+    void patternStepEnded(int step, double endSample, double samplesPerBeat, int offset) override;
+    void resolutionChanged() override {}
+    void noteListReset() override { octaveCounter = 0; }
+
+    // The list the stepper walks for this step: a chord-memory expansion or the held notes.
+    NoteList* chooseNoteList(const Note& step);
+    // Starts a held (or expanded) note for the action and records its output key.
+    void playNote(const Note* chosen, StepperAction* action);
+    // Requests a stop for every key of the action still playing, at `offset`; each key is
+    // stopped once.
+    void stopActionKeys(StepperAction* action, double offset);
+    void stopAllActionKeys(double offset);
+    // Stops every note the key area plays at once (bypassing the requests).
+    void stopAllPlayingNotes(int sampleOffset);
+    void forgetPlayingNote(int actionId, int outputKey, int channel);
+    // A released key leaves the note list; when the list becomes empty the pattern stops.
+    void takeOut(int key, double samplePosition, int sampleOffset);
+    void clearSceneCounters();
+    void applyPendingChange(int sampleOffset);
+    // Selects a pattern from the controller: at once or pending.
+    void selectPattern(int pattern);
+    void heldNotesChanged();
+    bool validPattern(int pattern) const;
+
+    HoldMode hold;
+    HoldMode releaseHold;
+    VelocityManager* velocityManager; // owned
+    MIDITranspose* transposer;        // owned
+    NoteList* noteList;               // owned: the held notes
+    NoteList* expansionList;          // owned: the held notes' chords in chord-memory trigger mode
+    std::vector<PlayingNote> playingNotes;
+    std::vector<NoteOutActionStruct> pendingOutput;
+    PatternStepper* stepper; // owned
+
+    ControlRequest activeRequest;
+    ControlRequest patternRequest;
 };

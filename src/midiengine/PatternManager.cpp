@@ -7,6 +7,7 @@ PatternManager::PatternManager(Util* util, Engine* engine) : engine(engine) {
     engine->patternManager = this;
     for (int i = 0; i < kKeyAreas; ++i)
         patternEngines[i] = new PatternEngine(util, engine, i);
+    setCurrentPattern(0);
 }
 
 PatternManager::~PatternManager() {
@@ -23,6 +24,12 @@ void PatternManager::process(double position, double frames, double samplesPerBe
 void PatternManager::stop() {
     for (PatternEngine* keyArea : patternEngines)
         if (keyArea->active) keyArea->stop(0);
+}
+
+void PatternManager::applyRequests() {
+    // Switched-off key areas too: switching off is itself a request.
+    for (PatternEngine* keyArea : patternEngines)
+        keyArea->applyRequests();
 }
 
 PatternEngine* PatternManager::getPattern(int n) const {

@@ -3,6 +3,7 @@
 #include "Engine.h"
 #include "NoteEngine.h"
 #include "NoteOutAction.h"
+#include "PatternManager.h"
 #include "ProcessorListener.h"
 #include "Util.h"
 #include "ViewManager.h"
@@ -64,6 +65,10 @@ void Processor::processDoubleReplacing(double samplePosition, double blockOffset
         }
         piecePosition = position;
     }
+
+    // What the controller asked of the key areas from other threads (and from inside the last
+    // block) is done here, before any note of the block is handled.
+    engine->patternManager->applyRequests();
 
     if (noteEngine->preProcess(piecePosition) && listener) listener->prosessorStarted(true);
     noteEngine->limitPendingOffsets(frames);

@@ -4,4 +4,6 @@
 struct StepperActionKey {
     int key = -1;
     bool playing = false;
+    // The output channel the key was started on; its stop goes there too.
+    int channel = 1;
 };

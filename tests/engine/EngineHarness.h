@@ -10,6 +10,7 @@
 #include "NoteOutAction.h"
 #include "PatternEngine.h"
 #include "PatternManager.h"
+#include "PatternStepper.h"
 #include "ProcessorListener.h"
 #include "StepEditorListener.h"
 #include "Util.h"
@@ -130,12 +131,17 @@ struct EngineHarness {
         keyArea(0, 1, 48, 72);
     }
 
+    // The key area runs, but every step of its patterns is a rest, so it sends nothing: these
+    // tests script the key areas' output themselves (keyAreaScript).
     PatternEngine* keyArea(int index, int channel, int low, int high) {
         PatternEngine* area = engine.patternManager->getPattern(index);
         area->active = true;
         area->inputChannel = channel;
         area->lowKey = low;
         area->highKey = high;
+        for (int pattern = 0; pattern < PatternStepper::kPatterns; ++pattern)
+            for (int step = 0; step < PatternStepper::kSteps; ++step)
+                area->getStepper()->setPlayStep(pattern, PatternStepper::kOrderLane, step, false);
         return area;
     }
     NoteEngine& notes() { return *engine.noteEngine; }

@@ -38,6 +38,7 @@ TEST(ViewManager, EveryEventReachesItsReceiver) {
         ViewHarness h;
         h.engine.patternManager->getPattern(0)->setKeyAreaPattern(1);
         h.engine.patternManager->getPattern(2)->setKeyAreaPattern(5);
+        h.engine.patternManager->applyRequests(); // no block runs
         h.engine.patternManager->setCurrentPattern(2);
         int number = c.number;
         void* data = c.event <= 1 ? static_cast<void*>(&h.action) : static_cast<void*>(&number);
