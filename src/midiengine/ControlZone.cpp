@@ -1,6 +1,9 @@
 #include "ControlZone.h"
 
 #include "Engine.h"
+#include "PatternEngine.h"
+#include "PatternManager.h"
+#include "PatternStepper.h"
 #include "ViewManager.h"
 
 #include <cstddef>
@@ -21,6 +24,8 @@ constexpr int kLastPatternCommand = 30;
 
 // By default keys 12..23 carry the commands 1..12 and keys 24..35 select patterns 1 to 12.
 constexpr int kFirstPatternKey = 24;
+
+constexpr int kPatternsPerKeyArea = 12;
 
 const char* const kLaneKeywords[] = {"order",     "chordmemory", "length", "gate", "accent",
                                      "transpose", "div",         "shift",  "seq"};
@@ -68,6 +73,26 @@ int ControlZone::incomingNote(int key, int) {
         views->viewEvent(ViewManager::kAllNotesOff, nullptr);
     }
     return 1;
+}
+
+// Audio thread. Programs above 47 (or below 0) select nothing.
+void ControlZone::changePatternViaProgramChange(int program) {
+    if (program < 0 || program >= kPrograms) return;
+    const int area = program / kPatternsPerKeyArea;
+    int pattern = program % kPatternsPerKeyArea;
+    PatternManager* manager = engine->patternManager;
+    PatternEngine* keyArea = manager->getPattern(area);
+    if (keyArea == nullptr) return;
+    const int length = sync >= 1 ? sync : keyArea->stepper->getCurrentPatternLength();
+    const bool pending = keyArea->setPendingPatternChange(pattern, length);
+    // The editor follows: another key area, or a switch still to come, selects key area and
+    // pattern; a switch made at once in the shown key area only selects the pattern.
+    if (area != manager->currentKeyArea || pending) {
+        int number = program;
+        engine->viewManager->viewEvent(ViewManager::kSelectKeyAreaPattern, &number);
+    } else {
+        engine->viewManager->viewEvent(ViewManager::kSelectPattern, &pattern);
+    }
 }
 
 // User-interface thread (the host's note-name query). The map is only read: an id without a
