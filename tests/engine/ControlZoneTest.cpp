@@ -1,4 +1,5 @@
 #include "EngineHarness.h"
+#include "KeyAreaHarness.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -93,6 +94,70 @@ TEST(ControlZone, AShortenedZoneStillTakesItsKeysWithoutACommand) {
     EXPECT_THAT(h.log, IsEmpty());
     EXPECT_EQ(h.zone().incomingNote(30, 100), 1);
     EXPECT_THAT(h.log, ElementsAre("current pattern 6"));
+}
+
+// Program changes select key area program / 12 and its pattern program mod 12.
+struct ProgramHarness : KeyAreaHarness {
+    ProgramHarness() {
+        engine.viewManager->setViews(&controller, nullptr);
+        setUp(1, 2, 36, 96);
+        for (int p = 0; p < PatternStepper::kPatterns; ++p)
+            stepper(0)->setPatternLength(p, 16);
+    }
+    ControlZone& zone() { return *engine.controlZone; }
+    void playChord() {
+        press(60, 0);
+        press(64, 0);
+        runTo(3 * kSixteenth);
+        log.clear();
+    }
+    Log log;
+    RecordingController controller{&log};
+};
+
+TEST(ControlZone, AProgramChangeSelectsKeyAreaAndPattern) {
+    struct Case {
+        const char* name;
+        bool playing; // key area 0 plays a chord
+        int sync;
+        int program;
+        const char* event;
+        int area;
+        int patternNow; // the key area's pattern right after the change
+        int pendingLength;
+    };
+    const Case cases[] = {
+        {"another key area, idle: at once", false, 0, 13, "key area 1 pattern 1", 1, 1, -1},
+        {"the shown key area, idle: at once", false, 0, 5, "current pattern 5", 0, 5, -1},
+        {"the last program", false, 0, 47, "key area 3 pattern 11", 3, 11, -1},
+        {"playing: at the end of the pattern", true, 0, 5, "key area 0 pattern 5", 0, 0, 16},
+        {"playing, sync 4: after four steps", true, 4, 5, "key area 0 pattern 5", 0, 0, 4},
+        {"playing, its own pattern: nothing waits", true, 4, 0, "current pattern 0", 0, 0, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProgramHarness h;
+        if (c.playing) h.playChord();
+        h.zone().sync = c.sync;
+        h.zone().changePatternViaProgramChange(c.program);
+        EXPECT_THAT(h.log, ElementsAre(c.event));
+        EXPECT_EQ(h.area(c.area)->getCurrentKeyAreaPattern(), c.patternNow);
+        EXPECT_EQ(h.area(c.area)->pendingChange, c.pendingLength >= 0);
+        if (c.pendingLength >= 0) {
+            EXPECT_EQ(h.area(c.area)->pendingPattern, c.program % 12);
+            EXPECT_EQ(h.area(c.area)->pendingLength, c.pendingLength);
+        }
+    }
+}
+
+TEST(ControlZone, ProgramsOutsideTheFourKeyAreasSelectNothing) {
+    ProgramHarness h;
+    for (int program : {48, 100, 127, -1}) {
+        h.zone().changePatternViaProgramChange(program);
+        for (int a = 0; a < 4; ++a)
+            EXPECT_EQ(h.area(a)->getCurrentKeyAreaPattern(), 0);
+    }
+    EXPECT_THAT(h.log, IsEmpty());
 }
 
 } // namespace
