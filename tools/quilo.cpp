@@ -3,6 +3,7 @@
 // processDoubleReplacing per block) and prints the MIDI it produces as a table.
 #include "Engine.h"
 #include "HalvoApp.h"
+#include "MIDITranspose.h"
 #include "NoteEngine.h"
 #include "NoteOutAction.h"
 #include "PatternEngine.h"
@@ -11,6 +12,7 @@
 #include "ProcessorListener.h"
 #include "QuiloIdentity.h"
 #include "Util.h"
+#include "VelocityManager.h"
 
 #include <algorithm>
 #include <cctype>
@@ -232,17 +234,43 @@ public:
     std::vector<Message> block; // the messages of the current host block
 };
 
-// The key area as the controller sets it up, with a pattern that shows a few lanes at work.
-void setUpKeyArea(Engine& engine) {
-    PatternManager* manager = engine.patternManager;
-    manager->setCurrentPattern(0);
-    PatternEngine* keyArea = manager->getPattern(0);
-    keyArea->active = true;
+// The key area as the controller sets it up at start-up, with a pattern that shows a few lanes
+// at work: 16 steps climbing the chord over two octaves, accents on the beats (velocity mode
+// "Note", so the played velocity shows through), a rest on the eighth step and the fifteenth
+// step divided in two.
+constexpr int kPatternSteps = 16;
+constexpr int kOctaves = 2;
+constexpr double kPatternGate = -0.1; // the controller's default "Gate" of -10
+constexpr double kBeatAccent = 20.0;  // percent of 127
+constexpr int kRestStep = 7;
+constexpr int kDividedStep = 14;
+constexpr int kOffMode = 1; // "Step note list": "Off"
+
+void setUpKeyArea(Engine& engine, const Options& options) {
+    PatternEngine* keyArea = engine.patternManager->getPattern(0);
+    keyArea->activate(true);
     keyArea->inputChannel = kChannel;
     keyArea->outputChannel = kChannel;
     keyArea->lowKey = kLowestKey;
     keyArea->highKey = kHighestKey;
     keyArea->outputBaseKey = kLowestKey;
+    keyArea->holdSync = 1;
+    keyArea->getTransposer()->setScale(MIDITranspose::kScaleOff);
+    keyArea->getVelocityManager()->mode = VelocityManager::kNote;
+
+    const int pattern = 0;
+    PatternStepper* stepper = keyArea->getStepper();
+    stepper->setPatternLength(pattern, kPatternSteps);
+    stepper->setResolution(pattern, PatternStepper::rateResolution(options.rate));
+    stepper->setGate(pattern, kPatternGate);
+    keyArea->setSortOrder(pattern, 0); // "Lo-Hi"
+    keyArea->setOctaves(pattern, kOctaves);
+    for (int step = 0; step < PatternStepper::kSteps; ++step) {
+        stepper->setStepDiv(pattern, step, 1.0);
+        if (step % 4 == 0) stepper->setStepAccent(pattern, step, kBeatAccent);
+    }
+    stepper->setStepMode(pattern, kRestStep, kOffMode);
+    stepper->setStepDiv(pattern, kDividedStep, 2.0);
 }
 
 class Table {
@@ -255,18 +283,21 @@ public:
                          [](const Message& a, const Message& b) { return a.offset < b.offset; });
         for (const Message& m : messages) {
             if (count++ == 0)
-                std::printf("%9s %8s  %-4s %3s %-4s %4s %3s\n", "sample", "beat", "", "key", "", "vel", "ch");
+                std::printf("%9s %8s  %-5s %-8s %4s %3s\n", "sample", "beat", "event", "key", "vel", "ch");
             const double sample = blockStart + m.offset;
-            std::printf("%9.0f %8.3f  %-4s %3d %-4s %4d %3d\n", sample, sample / samplesPerBeat,
+            std::printf("%9.0f %8.3f  %-5s %3d %-4s %4d %3d\n", sample, sample / samplesPerBeat,
                         m.on ? "on" : "off", m.key, noteName(m.key).c_str(), m.velocity, m.channel);
+            if (m.on) ++notes;
         }
         messages.clear();
     }
     int messages() const { return count; }
+    int noteOns() const { return notes; }
 
 private:
     double samplesPerBeat;
     int count = 0;
+    int notes = 0;
 };
 
 int run(const Options& options) {
@@ -280,7 +311,7 @@ int run(const Options& options) {
     engine.init(&util);
     MidiRecorder recorder;
     HalvoApp app(&util, &recorder, &engine);
-    setUpKeyArea(engine);
+    setUpKeyArea(engine, options);
 
     char version[16];
     versionText(kQuiloVersion, version, sizeof version);
@@ -290,9 +321,12 @@ int run(const Options& options) {
     std::printf("%s %s without a host: %g BPM, %g Hz, %d-frame blocks, transport %s\n", kQuiloName, version,
                 options.tempo, options.sampleRate, options.blockSize,
                 options.running ? "running" : "stopped");
-    std::printf("Holding %s (velocity %d, channel %d) for %d bar%s, %s%s\n\n", chordText.c_str(),
+    std::printf("Holding %s (velocity %d, channel %d) for %d bar%s, %s%s\n", chordText.c_str(),
                 kInputVelocity, kChannel, options.bars, options.bars == 1 ? "" : "s", kRatePrefix,
                 PatternStepper::rateText(options.rate) + std::strlen(kRatePrefix));
+    std::printf(
+        "Pattern: %d steps up over %d octaves, accents on the beats, step %d a rest, step %d in two\n\n",
+        kPatternSteps, kOctaves, kRestStep + 1, kDividedStep + 1);
 
     Table table(samplesPerBeat);
     NoteEngine* notes = engine.noteEngine;
@@ -317,7 +351,10 @@ int run(const Options& options) {
                                    false);
         table.print(position, recorder.block);
     }
-    if (table.messages() == 0) std::printf("No MIDI.\n");
+    if (table.messages() == 0)
+        std::printf("No MIDI.\n");
+    else
+        std::printf("\n%d notes.\n", table.noteOns());
     return 0;
 }
 
