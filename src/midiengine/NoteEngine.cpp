@@ -158,12 +158,16 @@ int NoteEngine::eventsInUse() const {
 }
 
 // The acceptance test of key area u for an event; with omni the event takes the key area's channel.
-PatternEngine* NoteEngine::acceptingKeyArea(int keyArea, int& channel, int key, bool omni) const {
+// Hold bypass keeps new notes from a holding key area; a note-off still reaches it, since the
+// key it releases may have been pressed before the bypass (a note passed through by the bypass
+// has its note-off passed through before this test is made).
+PatternEngine* NoteEngine::acceptingKeyArea(int keyArea, int& channel, int key, bool omni, bool noteOn) const {
     PatternEngine* area = engine->patternManager->getPattern(keyArea);
     if (!area) return nullptr;
     if (omni) channel = area->inputChannel;
+    const bool bypassed = noteOn && area->holdOn && area->holdBypass;
     const bool accepts = area->active && validChannel(channel) && area->inputChannel == channel &&
-                         area->lowKey <= key && area->highKey >= key && !(area->holdOn && area->holdBypass);
+                         area->lowKey <= key && area->highKey >= key && !bypassed;
     return accepts ? area : nullptr;
 }
 
@@ -174,25 +178,29 @@ int NoteEngine::addNote(int channel, int key, int velocity, int sampleOffset, in
     int unusedHits[kKeyAreas];
     if (!hits) hits = unusedHits;
 
+    const int inputChannel = channel;
     const ControlZone* zone = engine->controlZone;
     if (zone->enabled && key <= zone->highKey) {
         NoteInAction* event = makeEvent(NoteInAction::kNoteOn, channel, key, velocity, sampleOffset);
         std::fill(event->hits, event->hits + kKeyAreas, 1);
         event->forControlZone = true;
         staging.push_back(event);
+        passedThrough[inputChannel][key] = false;
         return 1;
     }
 
-    bool queued = false;
+    // A note held back by a key area's note-count gate is claimed too: passed through, its
+    // note-on would sound at the receiver while its note-off, once the gate opened, went to the
+    // key area.
+    bool claimed = false;
     for (int u = 0; u < kKeyAreas; ++u) {
-        PatternEngine* area = acceptingKeyArea(u, channel, key, omni);
+        PatternEngine* area = acceptingKeyArea(u, channel, key, omni, true);
         if (!area) continue;
         NoteInAction* event = makeEvent(NoteInAction::kNoteOn, channel, key, velocity, sampleOffset);
         if (area->getNoteCount() > 0) {
             event->hits[u] = 1;
             hits[u] = 1;
             staging.push_back(event);
-            queued = true;
         } else if (static_cast<int>(preActions[u].size()) + 1 >= area->arpOnNoteCount) {
             // Enough keys are down: the held-back notes go to the key area now, this one in time.
             hits[u] = 1;
@@ -200,13 +208,14 @@ int NoteEngine::addNote(int channel, int key, int velocity, int sampleOffset, in
             released[u] = true;
             event->hits[u] = 1;
             staging.push_back(event);
-            queued = true;
         } else {
             event->hits[u] = -1;
             preActions[u].push_back(event);
         }
+        claimed = true;
     }
-    return queued ? 2 : 0;
+    passedThrough[inputChannel][key] = !claimed;
+    return claimed ? 2 : 0;
 }
 
 // The held-back notes reach the key area at once; their copies only count them as held when due.
@@ -243,13 +252,23 @@ bool NoteEngine::removeNote(int channel, int key, int sampleOffset, bool omni) {
 
     const ControlZone* zone = engine->controlZone;
     if (zone->enabled && key <= zone->highKey) return false;
+    // Its note-on was passed through: so is its note-off, whatever the key areas do meanwhile
+    // (switched on, hold bypass switched off), or the receiver's note would hang.
+    if (passedThrough[channel][key]) {
+        passedThrough[channel][key] = false;
+        return false;
+    }
 
     bool queued = false;
     for (int u = 0; u < kKeyAreas; ++u) {
-        PatternEngine* area = acceptingKeyArea(u, channel, key, omni);
+        PatternEngine* area = acceptingKeyArea(u, channel, key, omni, false);
         if (!area) continue;
-        // A key held back by the note-count gate is forgotten; the gate then needs one more key.
-        if (forgetHeldBackNote(u, key)) continue;
+        // A key held back by the note-count gate is forgotten (its note-on was claimed, so is
+        // its note-off); the gate then needs one more key.
+        if (forgetHeldBackNote(u, key)) {
+            queued = true;
+            continue;
+        }
         if (area->getNoteCount() <= 0 && !stagingHasChannel(area->inputChannel)) continue;
 
         NoteInAction* noteOff = makeEvent(NoteInAction::kNoteOff, channel, key, kMaxVelocity, sampleOffset);

@@ -34,10 +34,12 @@ public:
     void setListener(NoteEngineListener* noteListener) { listener = noteListener; }
 
     // MIDI input (inside the host's process call): queue a note-on. Returns 1 when the control
-    // zone took the key, 2 when a key area accepted it, 0 otherwise; hits[i] is set to 1 for
-    // every key area i that accepted it.
+    // zone took the key, 2 when a key area accepted it (queued, or held back by its note-count
+    // gate), 0 otherwise; hits[i] is set to 1 for every key area i that queued it.
     int addNote(int channel, int key, int velocity, int sampleOffset, int* hits, bool omni);
-    // MIDI input: queue a note-off; true when one was queued for a key area.
+    // MIDI input: queue a note-off; true when a key area claimed it (queued, or forgotten as a
+    // held-back note). False, so that the controller passes it through, for a key whose note-on
+    // was passed through.
     bool removeNote(int channel, int key, int sampleOffset, bool omni);
 
     // Audio thread, called by the processor.
@@ -90,12 +92,15 @@ public:
     std::vector<NoteInAction*> preActions[kKeyAreas]; // first notes held back by "Arp on note count"
     bool released[kKeyAreas] = {};                    // the held-back notes were just let through
     int held[kChannelRows][kKeys] = {};               // held input notes per channel and key
+    // Keys whose latest note-on no key area claimed (the controller passed it through): their
+    // note-off is passed through too.
+    bool passedThrough[kChannelRows][kKeys] = {};
 
 private:
     NoteInAction* makeEvent(int type, int channel, int key, int velocity, int sampleOffset);
     void releaseEvent(NoteInAction* event);
     void releaseAll(std::vector<NoteInAction*>& events);
-    PatternEngine* acceptingKeyArea(int keyArea, int& channel, int key, bool omni) const;
+    PatternEngine* acceptingKeyArea(int keyArea, int& channel, int key, bool omni, bool noteOn) const;
     void releaseHeldBackNotes(int keyArea, int sampleOffset);
     bool forgetHeldBackNote(int keyArea, int key);
     bool stagingHasChannel(int channel) const;

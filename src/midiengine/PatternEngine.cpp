@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace {
 
@@ -119,9 +120,14 @@ void PatternEngine::processPendingNotes() {
     pendingOutput.clear();
 }
 
-// Audio thread (before the first piece of a block).
+// Audio thread (before the first piece of a block). In the order of the controller's
+// parameters, so that a restored state ends as it was saved.
 void PatternEngine::applyRequests() {
     int value = 0;
+    if (holdTransposeRequest.take(&value)) applyHoldTransposeMode(value != 0);
+    if (holdBypassRequest.take(&value)) applyHoldBypassMode(value != 0);
+    if (holdRequest.take(&value)) applyHoldMode(value != 0);
+    if (sceneRequest.take(&value)) applySceneMode(value != 0);
     if (activeRequest.take(&value) && value == 0) {
         // Its notes are cut at once, so that the note engine's release of the key area finds
         // nothing of it still sounding and no note is stopped twice.
@@ -137,23 +143,91 @@ void PatternEngine::activate(bool on) {
     activeRequest.post(on ? 1 : 0);
 }
 
+void PatternEngine::setHoldMode(bool on) {
+    holdRequest.post(on ? 1 : 0);
+}
+
+void PatternEngine::setHoldTransposeMode(bool on) {
+    holdTransposeRequest.post(on ? 1 : 0);
+}
+
+void PatternEngine::setHoldBypassMode(bool on) {
+    holdBypassRequest.post(on ? 1 : 0);
+}
+
+void PatternEngine::activateScene(bool on) {
+    sceneRequest.post(on ? 1 : 0);
+}
+
+void PatternEngine::setHoldSync(int steps) {
+    // Hold mode divides by it.
+    holdSync = std::max(1, steps);
+}
+
+void PatternEngine::setSceneStepData(int sceneStep, int field, int value) {
+    if (sceneStep < 0 || sceneStep >= kSceneSteps) return;
+    SceneStep& step = sceneSteps[sceneStep];
+    if (field == 0)
+        step.length = value;
+    else if (field == 1)
+        step.pattern = value;
+    else if (field == 2)
+        step.repeats = value;
+}
+
 // --- Input notes -----------------------------------------------------------------------------
 
 // Audio thread.
 bool PatternEngine::addNote(int key, int velocity, int sampleOffset, bool) {
     if (!validKey(key)) return false;
+    keyDown[key] = true;
+    if (holdOn || noteRelease) {
+        // The record decides: a key pressed while a chord is latched (or a released key waits)
+        // is collected for the next swap.
+        HoldMode& record = holdOn ? hold : releaseHold;
+        if (!record.addNote(key, velocity)) return false;
+    }
     if (noteList->getCount() == 0) started = true;
     // Only a pattern that restarts on new notes asks the stepper for the restart.
     if (stepper->getCurrentResetOnNewNote() && stepper->resetInResetOnNewNoteMode(sampleOffset))
         octaveCounter = 0;
-    if (!noteList->add(key, velocity, false)) return false;
-    ++noteCounter;
-    return true;
+    const bool added = noteList->add(key, velocity, false) != nullptr;
+    noteCounter = noteList->getCount();
+    return added;
 }
 
 // Audio thread.
 bool PatternEngine::removeNote(double samplePosition, int key, int sampleOffset) {
     if (!validKey(key)) return true;
+    keyDown[key] = false;
+    NoteEngine* noteEngine = engine->noteEngine;
+
+    if (holdOn) {
+        const bool inHeldChord = hold.getHeldNotes()->hasRealNote(key);
+        if (!hold.removeNote(key)) {
+            // Latched. A key the held chord does not hold (a key that only transposed it) is
+            // latched by nothing: its count goes.
+            if (!inHeldChord) noteEngine->removeHoldModeNote(inputChannel, key);
+            return false;
+        }
+        noteEngine->removeHoldModeNote(inputChannel, key);
+        // A collected key that the latched chord also holds stays latched until the swap.
+        if (!hold.getHeldNotes()->hasRealNote(key)) takeOut(key, samplePosition, sampleOffset);
+        return false;
+    }
+
+    if (noteRelease && noteCounter == 1) {
+        // The last key: it plays on until the next step boundary. A key collected meanwhile and
+        // released again is forgotten by the record (and its count released).
+        if (releaseHold.getState() == HoldMode::kCollecting) {
+            releaseHold.removeNote(key);
+            noteEngine->removeHoldModeNote(inputChannel, key);
+        }
+        releasePending = true;
+        releaseHold.setState(HoldMode::kCollecting);
+        return false;
+    }
+
     takeOut(key, samplePosition, sampleOffset);
     noteList->sortNotes(sortOrder);
     return true;
@@ -161,7 +235,7 @@ bool PatternEngine::removeNote(double samplePosition, int key, int sampleOffset)
 
 void PatternEngine::takeOut(int key, double samplePosition, int sampleOffset) {
     if (!noteList->remove(key)) return;
-    if (noteCounter > 0) --noteCounter;
+    noteCounter = noteList->getCount();
     heldNotesChanged();
     if (noteList->getCount() > 0) return;
 
@@ -170,9 +244,11 @@ void PatternEngine::takeOut(int key, double samplePosition, int sampleOffset) {
     stepCounter = 0;
     // The keys still sounding stop here, once; the stepper's stop then finds them stopped.
     stopAllActionKeys(sampleOffset);
-    if (!holdOn) {
+    if (!holdOn && !noteRelease) {
         stepper->stop(samplePosition, sampleOffset);
         processPendingNotes();
+        // A pattern chosen while the phrase played is where the next one starts.
+        applyPendingChange(sampleOffset);
     } else {
         stepper->resetInHoldMode();
     }
@@ -364,13 +440,232 @@ void PatternEngine::stopAllPlayingNotes(int sampleOffset) {
 
 // --- Steps -----------------------------------------------------------------------------------
 
-// Audio thread.
-void PatternEngine::patternStepStarted(double, int, double, double, double, bool, int) {}
+int PatternEngine::holdSyncSteps() const {
+    // 33 or more: the pattern's length.
+    constexpr int kLongestHoldSync = 32;
+    if (holdSync > kLongestHoldSync) return std::max(1, stepper->getCurrentPatternLength());
+    return std::max(1, holdSync);
+}
+
+// Audio thread, from inside the stepper's step start.
+void PatternEngine::patternStepStarted(double position, int, double, double, double samplesPerBeatValue, bool,
+                                       int offset) {
+    if (sceneMode) {
+        // Only a scene step of length 0 ends here; a repeat then only counts.
+        if (sceneStepPlayed == sceneSteps[currentSceneStep].length)
+            sceneStepBoundary(false, position, offset);
+    } else if (pendingChange && pendingLength == 0) {
+        pendingChange = false;
+        if (pendingPattern != stepper->getCurrentPattern())
+            changePattern(pendingPattern, samplesPerBeatValue, position, offset);
+    }
+    // A release armed again at the step end just before waits for the next boundary.
+    if (releasePending && !releaseRearmed) processHoldIdleNotes(position, offset);
+    releaseRearmed = false;
+    if (stepCounter >= stepper->getCurrentPatternLength()) stepCounter = 0;
+    if (sceneStepPlayed >= PatternStepper::kSteps) sceneStepPlayed = 0;
+}
+
+// Audio thread, from inside the stepper's step end; `endSample` is the absolute sample of the end.
+void PatternEngine::patternStepEnded(int, double endSample, double samplesPerBeatValue, int offset) {
+    ++sceneStepPlayed;
+    ++stepCounter;
+    bool swapped = false;
+    if (holdOn) {
+        ++holdSyncCounter;
+        if (stepCounter % holdSyncSteps() == 0) {
+            holdSyncCounter = 0;
+            if (hold.getState() == HoldMode::kCollecting) {
+                processHoldIdleNotes(endSample, offset);
+                swapped = true;
+            }
+        }
+    }
+    if (sceneMode) {
+        if (sceneStepPlayed == sceneSteps[currentSceneStep].length)
+            sceneStepBoundary(true, endSample, offset);
+    } else if (pendingChange) {
+        ++pendingSteps;
+        if (pendingLength == 0 || stepCounter % pendingLength == 0) {
+            pendingChange = false;
+            if (pendingPattern != stepper->getCurrentPattern())
+                changePattern(pendingPattern, samplesPerBeatValue, endSample, offset);
+        }
+    }
+    if (!swapped && releasePending) processHoldIdleNotes(endSample, offset);
+    if (stepCounter >= stepper->getCurrentPatternLength()) stepCounter = 0;
+    if (sceneStepPlayed >= PatternStepper::kSteps) sceneStepPlayed = 0;
+}
+
+void PatternEngine::sceneStepBoundary(bool restart, double position, int sampleOffset) {
+    const SceneStep& step = sceneSteps[currentSceneStep];
+    sceneStepPlayed = 0;
+    if (sceneRepeatsDone != step.repeats) {
+        // The scene step plays its pattern once more.
+        ++sceneRepeatsDone;
+        if (restart && validPattern(step.pattern)) {
+            stepper->resetControlLoopersWhenPatternIsChangesInSequencerMode(step.pattern);
+            changePattern(step.pattern, samplesPerBeat, position, sampleOffset);
+        }
+        return;
+    }
+    currentSceneStep =
+        currentSceneStep >= lastSceneStep || currentSceneStep >= kSceneSteps - 1 ? 0 : currentSceneStep + 1;
+    sceneRepeatsDone = 0;
+    const int next = sceneSteps[currentSceneStep].pattern;
+    const int playingPattern = stepper->getCurrentPattern();
+    if (!validPattern(next) || next == playingPattern) return;
+    stepper->resetControlLoopersWhenPatternIsChangesInSequencerMode(playingPattern);
+    stepper->resetControlLoopersWhenPatternIsChangesInSequencerMode(next);
+    changePattern(next, samplesPerBeat, position, sampleOffset);
+}
+
+void PatternEngine::applySceneMode(bool on) {
+    sceneMode = on;
+    sceneRepeatsDone = 0;
+    if (!(playing && active)) sceneStepPlayed = 0;
+}
+
+// --- Hold ------------------------------------------------------------------------------------
 
 // Audio thread.
-void PatternEngine::patternStepEnded(int, double, double, int) {
-    ++stepCounter;
-    if (stepCounter >= stepper->getCurrentPatternLength()) stepCounter = 0;
+void PatternEngine::processHoldIdleNotes(double position, int sampleOffset) {
+    HoldMode& record = holdOn ? hold : releaseHold;
+    bool stillPending = false;
+    if (swapHeldChord(record, position, sampleOffset)) {
+        if (&record == &releaseHold) {
+            // Note release: of the keys pressed while the last one waited, those already up again
+            // end now when others are still down; when all are up, they play until the next
+            // boundary like any released last key.
+            bool anyDown = false;
+            for (const Note* note : noteList->getSortedNotes())
+                anyDown = anyDown || keyDown[note->key];
+            if (anyDown) {
+                for (int key = 0; key < NoteList::kKeyCount; ++key) {
+                    if (keyDown[key] || !noteList->getNote(key)) continue;
+                    engine->noteEngine->removeHoldModeNote(inputChannel, key);
+                    takeOut(key, position, sampleOffset);
+                }
+            } else if (noteList->getCount() > 0) {
+                stillPending = true;
+                releaseRearmed = true;
+                releaseHold.setState(HoldMode::kCollecting);
+            }
+        }
+    } else {
+        record.reset();
+        if (releasePending) releaseNoteList(sampleOffset);
+        stopAllPlayingNotes(sampleOffset);
+        stopAllActionKeys(sampleOffset);
+        if (!holdOn)
+            stepper->stop(position, sampleOffset);
+        else
+            stepper->resetInHoldMode();
+        processPendingNotes();
+        if (!holdOn) applyPendingChange(sampleOffset);
+        record.setState(HoldMode::kHolding);
+    }
+    releasePending = stillPending;
+}
+
+bool PatternEngine::swapHeldChord(HoldMode& record, double position, int sampleOffset) {
+    if (!record.swap()) return false;
+    releaseNoteList(sampleOffset);
+    NoteEngine* noteEngine = engine->noteEngine;
+    for (const Note& note : record.getHeldNotes()->getRealNotes()) {
+        noteList->add(note.key, note.velocity, false);
+        noteEngine->addHoldModeNote(inputChannel, note.key);
+    }
+    noteCounter = noteList->getCount();
+    heldNotesChanged();
+    if (noteList->getCount() > 0) {
+        started = true;
+        noteList->sortNotes(sortOrder);
+    } else {
+        // Every key of the moved chord fell outside MIDI: nothing is left to play.
+        stepper->stop(position, sampleOffset);
+        processPendingNotes();
+    }
+    return true;
+}
+
+// The old chord leaves at once; the walk starts again with whatever comes next. The pattern
+// plays on: its step and scene counts stay.
+void PatternEngine::releaseNoteList(int sampleOffset) {
+    NoteEngine* noteEngine = engine->noteEngine;
+    while (noteList->getCount() > 0) {
+        const int key = noteList->getSortedNotes().front()->key;
+        noteEngine->removeHoldModeNote(inputChannel, key);
+        noteList->remove(key);
+    }
+    noteCounter = 0;
+    heldNotesChanged();
+    octaveCounter = 0;
+    stopAllActionKeys(sampleOffset);
+    stepper->resetInHoldMode();
+}
+
+// Audio thread, at the start of a block.
+void PatternEngine::applyHoldMode(bool on) {
+    if (on == holdOn) return;
+    const double position = util->samplePosition;
+    if (on) {
+        // A released key waiting for its step boundary: a chord collected meanwhile takes its
+        // place now; then whatever plays is latched.
+        if (releasePending) swapHeldChord(releaseHold, position, 0);
+        releasePending = false;
+        releaseHold.reset();
+        holdOn = true;
+        for (int key = 0; key < NoteList::kKeyCount; ++key) {
+            const Note* note = noteList->getNote(key);
+            if (!note) continue;
+            hold.addNote(key, note->velocity);
+            if (!keyDown[key]) hold.removeNote(key);
+        }
+        return;
+    }
+
+    clearSceneCounters();
+    holdOn = false;
+    NoteEngine* noteEngine = engine->noteEngine;
+    // The latched keys leave; keys still down play on, and so do keys held down while a new
+    // chord was being collected.
+    for (int key = 0; key < NoteList::kKeyCount; ++key) {
+        if (keyDown[key] || !noteList->getNote(key)) continue;
+        noteEngine->removeHoldModeNote(inputChannel, key);
+        noteList->remove(key);
+    }
+    for (const Note& note : hold.getNewNotes()->getActiveNotes())
+        if (keyDown[note.key]) noteList->add(note.key, note.velocity, false);
+    noteCounter = noteList->getCount();
+    heldNotesChanged();
+    if (noteList->getCount() == 0) {
+        // Nothing is held any more: the pattern stops, its notes at once.
+        octaveCounter = 0;
+        stepCounter = 0;
+        stopAllActionKeys(0);
+        stepper->stop(position, 0);
+        processPendingNotes();
+        engine->viewManager->viewEvent(ViewManager::kEmptyPlayingNotes, nullptr);
+    }
+    noteList->sortNotes(sortOrder);
+    hold.reset();
+}
+
+void PatternEngine::applyHoldTransposeMode(bool on) {
+    // Switching it on ends hold bypass; switching it off leaves hold bypass as it is.
+    if (on) holdBypass = false;
+    holdTranspose = on;
+    hold.setTransposeMode(on);
+}
+
+void PatternEngine::applyHoldBypassMode(bool on) {
+    // Switching it on ends hold transpose; switching it off leaves hold transpose as it is.
+    if (on) {
+        holdTranspose = false;
+        hold.setTransposeMode(false);
+    }
+    holdBypass = on;
 }
 
 // --- Patterns --------------------------------------------------------------------------------
@@ -404,7 +699,11 @@ void PatternEngine::selectPattern(int pattern) {
 // Audio thread.
 bool PatternEngine::setPendingPatternChange(int pattern, int steps) {
     if (!validPattern(pattern)) return false;
-    if (pattern == stepper->getCurrentPattern() || sceneMode || !started) {
+    // Nothing plays while the clock is stopped (the keys of the phrase are gone), even if the
+    // phrase has not been stopped yet.
+    if (pattern == stepper->getCurrentPattern() || sceneMode || !started || stepper->getStarted() == 0) {
+        // The newest choice wins: a change still waiting is dropped.
+        pendingChange = false;
         stepper->setKeyAreaPatternInOffline(pattern);
         return false;
     }
@@ -469,6 +768,8 @@ void PatternEngine::stop(int sampleOffset) {
     noteList->clear();
     heldNotesChanged();
     noteCounter = 0;
+    // The note engine forgets its input notes now; their note-offs will not come here.
+    std::fill(std::begin(keyDown), std::end(keyDown), false);
     // The pattern change above marks a phrase as started; none is.
     started = false;
 }
@@ -478,11 +779,22 @@ void PatternEngine::reset(int sampleOffset) {
     octaveCounter = 0;
     stepCounter = 0;
     pendingChange = false;
+    releasePending = false;
+    releaseRearmed = false;
     clearSceneCounters();
     holdSyncCounter = 0;
     releaseHold.reset();
     stepper->stop(-1.0, sampleOffset);
     stopAllPlayingNotes(sampleOffset);
+    // Latched and released keys leave, with the note engine's count of each (a key still down
+    // is released by its note-off).
+    NoteEngine* noteEngine = engine->noteEngine;
+    for (int key = 0; key < NoteList::kKeyCount; ++key) {
+        if (keyDown[key] || !noteList->getNote(key)) continue;
+        noteEngine->removeHoldModeNote(inputChannel, key);
+        noteList->remove(key);
+    }
+    noteCounter = noteList->getCount();
     noteList->sortNotes(sortOrder);
     hold.reset();
     stepper->reset();

@@ -24,15 +24,16 @@ struct Util;
 // removeNote, stop, reset, setPendingPatternChange, applyRequests and the stepper's reports all
 // run there.
 //
-// The controller's router also calls activate, setKeyAreaPattern (and the hold and scene
-// switches) from the user-interface and preset-loader threads, and from the audio thread in the
-// middle of a block (automation, MIDI learn, control-zone keys). These calls only record the
-// request, without a lock (the newest value wins); applyRequests carries it out on the audio
-// thread. The processor calls PatternManager::applyRequests at the start of every block, so a
-// request takes effect at the next block; an owner that knows no block can run (it holds the
-// lock the host's process call holds, or processing has not started) may call it at once.
-// activate also stores `active` at once, so that the MIDI input stops taking notes for a key
-// area that is being switched off.
+// The controller's router also calls activate, setHoldMode, setHoldTransposeMode,
+// setHoldBypassMode, setKeyAreaPattern and activateScene from the user-interface and
+// preset-loader threads, and from the audio thread in the middle of a block (automation, MIDI
+// learn, control-zone keys). These calls only record the request, without a lock (the newest
+// value of each wins); applyRequests carries them out on the audio thread, flags included. The
+// processor calls PatternManager::applyRequests at the start of every block, so a request takes
+// effect at the next block; an owner that knows no block can run (it holds the lock the host's
+// process call holds, or processing has not started) may call it at once. activate also stores
+// `active` at once, so that the MIDI input stops taking notes for a key area that is being
+// switched off.
 //
 // Every other field the router writes (the scalars below) is a plain store read by the audio
 // thread.
@@ -87,6 +88,18 @@ public:
     // Audio thread: the stepper stops and every note the key area plays is stopped.
     void reset(int sampleOffset);
 
+    // "Hold", "Hold transpose", "Hold bypass" and "Scene on/off". Any thread: see the threading
+    // rule above.
+    void setHoldMode(bool on);
+    void setHoldTransposeMode(bool on);
+    void setHoldBypassMode(bool on);
+    void activateScene(bool on);
+    // "Hold sync" + 1: a collected chord is swapped in every that many steps (at least 1; 33 or
+    // more means at the pattern's end).
+    void setHoldSync(int steps);
+    // Scene step 0..15: field 0 its length in steps, 1 its pattern, 2 its repeats.
+    void setSceneStepData(int sceneStep, int field, int value);
+
     // "Key Area Patterns". Any thread: see the threading rule above.
     void setKeyAreaPattern(int pattern);
     // Audio thread (program changes): selects a pattern at once while nothing plays, else after
@@ -117,6 +130,8 @@ public:
     MIDITranspose* getTransposer() const { return transposer; }
     VelocityManager* getVelocityManager() const { return velocityManager; }
     const std::vector<PlayingNote>& getPlayingNotes() const { return playingNotes; }
+    const HoldMode& getHold() const { return hold; }
+    const HoldMode& getReleaseHold() const { return releaseHold; }
 
     Util* util;
     bool chordMemoryTrigger = false;   // every held note plays the chord-memory slot of its key
@@ -125,9 +140,16 @@ public:
     int holdSync = 1;                  // swap a collected hold chord every holdSync steps
     int stepCounter = 0;               // steps ended since the pattern start
     bool holdOn = false;               // "Hold"
+    bool holdTranspose = false;        // "Hold transpose"
     bool holdBypass = false;           // "Hold bypass"
-    int arpOnNoteCount = 1;            // "Arp on note count"
-    int noteCounter = 0;               // held keys
+    bool noteRelease = false;          // "Note release"
+    // Note release: the last key went up; it plays on until the next step boundary.
+    bool releasePending = false;
+    // The release was armed again at a step end: the step start at the same sample is no
+    // boundary for it.
+    bool releaseRearmed = false;
+    int arpOnNoteCount = 1; // "Arp on note count"
+    int noteCounter = 0;    // held keys
     bool pendingChange = false;
     int pendingLength = 0; // steps; 0 = at the next step start
     int pendingPattern = 0;
@@ -177,6 +199,22 @@ private:
     // Stops every note the key area plays at once (bypassing the requests).
     void stopAllPlayingNotes(int sampleOffset);
     void forgetPlayingNote(int actionId, int outputKey, int channel);
+    // The hold swap at a hold-sync step, or at the step boundary after a note release: the
+    // collected chord replaces the note list, or, when none was collected, the released keys
+    // end and the pattern stops. `position` is the absolute sample of the moment.
+    void processHoldIdleNotes(double position, int sampleOffset);
+    // The record's collected chord replaces the note list; false when none was collected.
+    bool swapHeldChord(HoldMode& record, double position, int sampleOffset);
+    // Takes every key of the note list out, releasing the note engine's count of each; the
+    // sounding keys stop at `sampleOffset` and the walk starts again.
+    void releaseNoteList(int sampleOffset);
+    void applyHoldMode(bool on);
+    void applyHoldTransposeMode(bool on);
+    void applyHoldBypassMode(bool on);
+    void applySceneMode(bool on);
+    // A scene step is over (at a step end, or at a step start for a scene step of length 0).
+    void sceneStepBoundary(bool restart, double position, int sampleOffset);
+    int holdSyncSteps() const;
     // A released key leaves the note list; when the list becomes empty the pattern stops.
     void takeOut(int key, double samplePosition, int sampleOffset);
     void clearSceneCounters();
@@ -196,6 +234,14 @@ private:
     std::vector<NoteOutActionStruct> pendingOutput;
     PatternStepper* stepper; // owned
 
+    // The input keys that are down (their note-off has not come): latched and released keys
+    // still in the note list are the others.
+    bool keyDown[128] = {};
+
+    ControlRequest holdTransposeRequest;
+    ControlRequest holdBypassRequest;
+    ControlRequest holdRequest;
+    ControlRequest sceneRequest;
     ControlRequest activeRequest;
     ControlRequest patternRequest;
 };

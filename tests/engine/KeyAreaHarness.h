@@ -181,7 +181,10 @@ struct KeyAreaHarness {
         return out;
     }
     // True when every note-on is ended by exactly one note-off of its key and channel, after it.
-    bool everyNoteEndsOnce() const {
+    bool everyNoteEndsOnce() const { return noNoteEndsTwice(true); }
+    // True when no note-off comes without a sounding note of its key and channel (notes may
+    // still sound at the end unless `allEnded`).
+    bool noNoteEndsTwice(bool allEnded = false) const {
         std::vector<Heard> open;
         for (const Heard& h : timeline()) {
             auto same = std::find_if(open.begin(), open.end(), [&h](const Heard& o) {
@@ -194,7 +197,7 @@ struct KeyAreaHarness {
                 open.erase(same);
             }
         }
-        return open.empty();
+        return !allEnded || open.empty();
     }
 
     struct Input {

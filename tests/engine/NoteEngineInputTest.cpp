@@ -150,8 +150,9 @@ TEST(NoteInput, ArpOnNoteCountHoldsTheFirstNotesBack) {
     EngineHarness h;
     PatternEngine* area = h.engine.patternManager->getPattern(0);
     area->arpOnNoteCount = 3;
-    EXPECT_EQ(h.noteOn(60, 0), 0);
-    EXPECT_EQ(h.noteOn(64, 0), 0);
+    // Held back, the notes are claimed (not passed through), but no key area is lit yet.
+    EXPECT_EQ(h.noteOn(60, 0), 2);
+    EXPECT_EQ(h.noteOn(64, 0), 2);
     EXPECT_THAT(h.lastHits, ElementsAre(-1, -1, -1, -1));
     EXPECT_EQ(area->getNoteCount(), 0);
     EXPECT_EQ(h.noteOn(67, 10), 2);
@@ -176,10 +177,10 @@ TEST(NoteInput, AKeyReleasedBeforeTheGateOpensIsForgotten) {
     area->arpOnNoteCount = 3;
     h.noteOn(60, 0);
     h.noteOn(64, 0);
-    EXPECT_FALSE(h.noteOff(64, 5));
+    EXPECT_TRUE(h.noteOff(64, 5)); // claimed like its note-on, never passed through
     ASSERT_EQ(h.notes().preActions[0].size(), 1u);
     EXPECT_EQ(h.notes().preActions[0][0]->key, 60);
-    EXPECT_EQ(h.noteOn(67, 10), 0);
+    EXPECT_EQ(h.noteOn(67, 10), 2);
     EXPECT_EQ(h.noteOn(72, 12), 2);
     EXPECT_THAT(h.take(), ElementsAre("gate 60 offset 12 area 0", "gate 67 offset 12 area 0"));
 }
@@ -190,7 +191,7 @@ TEST(NoteInput, AHeldBackKeyIsForgottenEvenWhileAnotherKeyAreaHasANoteQueued) {
     h.keyArea(1, 1, 73, 96);
     h.noteOn(60, 0);               // held back in key area 0
     EXPECT_EQ(h.noteOn(80, 0), 2); // queued for key area 1 on the same channel
-    EXPECT_FALSE(h.noteOff(60, 4));
+    EXPECT_TRUE(h.noteOff(60, 4));
     EXPECT_THAT(h.notes().preActions[0], IsEmpty());
     // Later the gate opens without the released key, which would otherwise hang in the key area.
     h.noteOn(62, 8);
