@@ -161,3 +161,32 @@ TEST(ControlZone, ProgramsOutsideTheFourKeyAreasSelectNothing) {
 }
 
 } // namespace
+
+namespace {
+
+// The engine's reports reach the step editor and the controller at the moment they happen, on
+// the audio thread, in the order a musician would see them: playing notes shown and hidden, a
+// zone key's command between them, the editor emptied when the chord is let go.
+TEST(ViewEvents, APlayingKeyAreaAndAZoneKeyReportInOrder) {
+    KeyAreaHarness h;
+    Log log;
+    RecordingController controller(&log);
+    RecordingStepEditor editor(&log);
+    h.engine.viewManager->setViews(&controller, &editor);
+    h.press(60, 0);
+    h.press(64, 0);
+    h.press(12, 7000); // the zone's "order" key
+    h.release(12, 7100);
+    h.release(60, 14000);
+    h.release(64, 14000);
+    h.runTo(20000);
+    const Log playing(log.begin(), log.begin() + std::min<long>(7, static_cast<long>(log.size())));
+    EXPECT_THAT(playing, ElementsAre("show 60 step 0", "hide 60 step 0", "show 64 step 1", "toggle lane 0",
+                                     "hide 64 step 1", "show 60 step 2", "hide 60 step 2"));
+    // The key area and the stop sequence each empty the editor (the stop sequence stops every
+    // key area); nothing else follows.
+    const Log released(log.begin() + static_cast<long>(playing.size()), log.end());
+    EXPECT_THAT(released, ::testing::AllOf(::testing::Not(IsEmpty()), ::testing::Each("empty")));
+}
+
+} // namespace
