@@ -105,10 +105,11 @@ struct ProgramHarness : KeyAreaHarness {
             stepper(0)->setPatternLength(p, 16);
     }
     ControlZone& zone() { return *engine.controlZone; }
+    // A chord held from the start, playing into its fourth step.
     void playChord() {
         press(60, 0);
         press(64, 0);
-        runTo(3 * kSixteenth);
+        runTo(3 * KeyAreaHarness::kSixteenth + 1024);
         log.clear();
     }
     Log log;
@@ -147,6 +148,30 @@ TEST(ControlZone, AProgramChangeSelectsKeyAreaAndPattern) {
             EXPECT_EQ(h.area(c.area)->pendingPattern, c.program % 12);
             EXPECT_EQ(h.area(c.area)->pendingLength, c.pendingLength);
         }
+    }
+}
+
+// While the key area plays, the chosen pattern (here an octave up) takes over at the step
+// boundary the zone's sync gives: every `sync` steps of the pattern, or at its end for "Next".
+TEST(ControlZone, AProgramChangeWhilePlayingSwitchesAtTheSyncStep) {
+    struct Case {
+        int sync;
+        int switchStep;
+    };
+    for (const Case& c : {Case{4, 4}, Case{8, 8}, Case{0, 16}}) {
+        SCOPED_TRACE(c.sync);
+        ProgramHarness h;
+        h.stepper(0)->setTranspose(5, 12);
+        h.playChord();
+        h.zone().sync = c.sync;
+        h.zone().changePatternViaProgramChange(5);
+        h.runTo(20 * KeyAreaHarness::kSixteenth);
+        for (const Heard& note : h.noteOns()) {
+            if (note.sample >= 20 * KeyAreaHarness::kSixteenth) continue;
+            EXPECT_EQ(note.key >= 72, note.sample >= c.switchStep * KeyAreaHarness::kSixteenth) << note;
+        }
+        EXPECT_THAT(h.log, ElementsAre("key area 0 pattern 5", "current pattern 5"));
+        EXPECT_EQ(h.area(0)->getCurrentKeyAreaPattern(), 5);
     }
 }
 
