@@ -1,8 +1,8 @@
 // The engine's audio path, block by block as a host drives it: four active key areas, each
-// holding a four-note chord, playing 32 steps of "1/64" with every lane in use. Reports the
-// time per block, how much of the block's real-time budget that is, and the heap allocations
-// per block after a warm-up (counted by the replaced global operator new below); the goal is
-// none at all.
+// holding a four-note chord, playing 32 steps of "1/64" with every lane in use (the last key
+// area in hold mode). Reports the time per block, how much of the block's real-time budget that
+// is, and the heap allocations per block after a warm-up (counted by the replaced global
+// operator new below); the goal is none at all.
 #include "ChordMemory.h"
 #include "Engine.h"
 #include "HalvoApp.h"
@@ -156,6 +156,11 @@ struct EngineScenario {
             keyArea->setOctaves(0, 1 + a % 3);
             fillPattern(keyArea->getStepper(), 0, a);
         }
+        // The last key area holds: a chord pressed again is collected and swapped in every
+        // four steps.
+        PatternEngine* holding = engine.patternManager->getPattern(kKeyAreas - 1);
+        holding->setHoldMode(true);
+        holding->setHoldSync(4);
         pressChords();
         const long warmUp = static_cast<long>(kWarmUpBars * 4 * util.samplesPerBeat);
         while (position < warmUp)
