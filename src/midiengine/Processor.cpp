@@ -54,6 +54,12 @@ void Processor::processDoubleReplacing(double samplePosition, double blockOffset
         if (util) util->samplesPerBeat = samplesPerBeat;
     }
     if (!std::isfinite(samplePosition)) samplePosition = 0.0;
+    // The steps are placed from the timing record's positions: a host position that is not a
+    // number gives way to what the block's sample position says.
+    if (util && running) {
+        if (!std::isfinite(util->samplePosition)) util->samplePosition = samplePosition;
+        if (!std::isfinite(util->beatPosition)) util->beatPosition = util->samplePosition / samplesPerBeat;
+    }
 
     if (position == -1.0 && hostIsCubase) position = samplePosition;
     double piecePosition = samplePosition;

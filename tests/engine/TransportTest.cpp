@@ -122,4 +122,29 @@ TEST(Transport, ALoopJumpRestartsTheArpeggioAtTheLoopStartOnce) {
                                   off(60, 54000 + kGateEnd), on(64, 60000), off(64, 60000 + kGateEnd)}));
 }
 
+// A host that reports its position as not a number: the block's sample position places the
+// steps, and the arpeggio goes on on its grid.
+TEST(Transport, APositionThatIsNotANumberIsTakenFromTheBlock) {
+    KeyAreaHarness h;
+    h.press(60, 0);
+    h.press(64, 0);
+    h.runTo(2 * kStep);
+    for (int i = 0; i < 24; ++i) {
+        h.util.samplePosition = std::nan("");
+        h.util.beatPosition = std::nan("");
+        h.app->processDoubleReplacing(static_cast<double>(h.blockStart), 0.0, h.util.samplesPerBeat, true,
+                                      false, 0.0, -1.0, 512, false);
+        h.blockStart += 512;
+    }
+    h.runTo(6 * kStep);
+    std::vector<Heard> heard = h.listener.heard;
+    sortStretch(heard);
+    std::vector<Heard> expected;
+    for (int i = 0; i < 6; ++i) {
+        expected.push_back(on(i % 2 == 0 ? 60 : 64, i * kStep));
+        expected.push_back(off(i % 2 == 0 ? 60 : 64, i * kStep + kGateEnd));
+    }
+    EXPECT_THAT(heard, ElementsAreArray(expected));
+}
+
 } // namespace
