@@ -2,6 +2,7 @@
 
 #include "IParam.h"
 #include "IPlugBase.h"
+#include "MIDITranspose.h"
 #include "ParamMap.h"
 
 #include <array>
@@ -83,48 +84,6 @@ constexpr std::array<Text, kNoteValues> noteTexts(int octaveShift) {
     return table;
 }
 
-// The blanks and spellings are the shown texts as they have always been.
-constexpr const char* kScaleNames[] = {"Off",
-                                       "Major",
-                                       "Minor",
-                                       "Melodic Minor",
-                                       "Harmonic Minor",
-                                       "Minor Pentatonic",
-                                       "Major Pentatonic",
-                                       "Blues Pentatonic",
-                                       "Neut. Pentatonic",
-                                       "Dim Half",
-                                       "Dim Whole",
-                                       "Whole",
-                                       "Augmented",
-                                       "Chromatic",
-                                       "Roumanian Minor",
-                                       "Spanish Gypsy ",
-                                       "Blues",
-                                       "Diatonic",
-                                       "Double Harmonic ",
-                                       "Eight Tone Spanish ",
-                                       "Enigmatic",
-                                       "Leading Whole Tone ",
-                                       "Lydian Augmented ",
-                                       "Neoploitan Major",
-                                       "Neopolitan Minor ",
-                                       "Pelog",
-                                       "Prometheus",
-                                       "Promet. Neop.",
-                                       "Six Tone Sym.",
-                                       "Super Locrian",
-                                       "Lydian Minor",
-                                       "Lydian Dim",
-                                       "Nine Tone Scale",
-                                       "Aux Dim",
-                                       "Aux Augmented",
-                                       "Aux Dim Blues",
-                                       "Major Locrian",
-                                       "Overtone",
-                                       "Dim Whole Tone ",
-                                       "Pure Minor",
-                                       "Dominant 7th"};
 constexpr const char* kSortOrderNames[] = {"Lo-Hi",     "Hi-Lo",     "As played",     "Reversed",
                                            "Lo-Hi alt", "Hi-Lo alt", "As played alt", "Reversed alt"};
 constexpr const char* kVelocityModeNames[] = {"Max", "Note", "First", "Last", "Average"};
@@ -140,7 +99,18 @@ constexpr const char* kResetStepsMenuNames[] = {"Toggle On/Off", "MIDI learn", "
                                                 "Reset steps"};
 constexpr const char* kMidiOutputNames[] = {"Host", "Virtual output"};
 
-constexpr auto kScaleTexts = namedTexts(kScaleNames);
+// "Off", then the transposer's 40 scales.
+constexpr std::array<Text, MIDITranspose::kScaleCount + 1> scaleTexts() {
+    std::array<Text, MIDITranspose::kScaleCount + 1> table{};
+    for (int i = 0; i <= MIDITranspose::kScaleCount; ++i) {
+        int length = 0;
+        table[i].value = i;
+        appendText(table[i], length, i == 0 ? "Off" : MIDITranspose::scaleNames[i - 1]);
+    }
+    return table;
+}
+
+constexpr auto kScaleTexts = scaleTexts();
 constexpr auto kScaleKeyTexts = namedTexts(kNoteNames);
 constexpr auto kSortOrderTexts = namedTexts(kSortOrderNames);
 constexpr auto kVelocityModeTexts = namedTexts(kVelocityModeNames);

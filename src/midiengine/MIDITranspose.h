@@ -15,8 +15,50 @@ public:
     // The scale tables: one flag per pitch class 0 (root) to 11, 1 = in the scale. The index is
     // the "Scale" parameter value minus 1.
     static const int* const scales[kScaleCount];
-    // The "Scale" parameter's texts for the values 1 to 40 ("Off" is value 0).
-    static const char* const scaleNames[kScaleCount];
+    // The "Scale" parameter's texts for the values 1 to 40 ("Off" is value 0). The blanks and
+    // spellings are the shown texts as they have always been.
+    static constexpr const char* scaleNames[kScaleCount] = {
+        "Major",
+        "Minor",
+        "Melodic Minor",
+        "Harmonic Minor",
+        "Minor Pentatonic",
+        "Major Pentatonic",
+        "Blues Pentatonic",
+        "Neut. Pentatonic",
+        "Dim Half",
+        "Dim Whole",
+        "Whole",
+        "Augmented",
+        "Chromatic",
+        "Roumanian Minor",
+        "Spanish Gypsy ",
+        "Blues",
+        "Diatonic",
+        "Double Harmonic ",
+        "Eight Tone Spanish ",
+        "Enigmatic",
+        "Leading Whole Tone ",
+        "Lydian Augmented ",
+        "Neoploitan Major",
+        "Neopolitan Minor ",
+        "Pelog",
+        "Prometheus",
+        "Promet. Neop.",
+        "Six Tone Sym.",
+        "Super Locrian",
+        "Lydian Minor",
+        "Lydian Dim",
+        "Nine Tone Scale",
+        "Aux Dim",
+        "Aux Augmented",
+        "Aux Dim Blues",
+        "Major Locrian",
+        "Overtone",
+        "Dim Whole Tone ",
+        "Pure Minor",
+        "Dominant 7th",
+    };
 
     MIDITranspose();
 
