@@ -1,7 +1,7 @@
 // What the parameter table costs each instance a host creates (hosts create instances while
 // scanning plug-ins and loading projects): the time to create and define the 56738 parameters,
 // and the heap they hold.
-#include "IPlugBase.h"
+#include "BenchPlug.h"
 #include "ParamMap.h"
 #include "ParameterTable.h"
 
@@ -14,27 +14,6 @@
 #include <vector>
 
 namespace {
-
-class TablePlug : public IPlugBase {
-public:
-    TablePlug()
-        : IPlugBase(ParamMap::kHostVisibleVST3, ParamMap::kCount, "0-2", 0, "Quilo", "", "Halvo", 0x10204, 0,
-                    0, 0, true, true, true, kAPIVST3) {
-        initialize(ParamMap::kHostVisibleVST3, ParamMap::kCount, "0-2", 0, "Quilo", "", "Halvo", 0x10204, 0,
-                   0, 0, true, true, true);
-    }
-    void BeginInformHostOfParamChange(int) override {}
-    void InformHostOfParamChange(int, double) override {}
-    void EndInformHostOfParamChange(int) override {}
-    void InformHostOfProgramChange() override {}
-    int GetSamplePos() override { return 0; }
-    double GetTempo() override { return 120.0; }
-    void GetTimeSig(int*, int*) override {}
-    void GetTime(ITimeInfo*) override {}
-    void ResizeGraphics(int, int) override {}
-    bool SendMidiMsg(IMidiMsg*) override { return true; }
-    bool SendMidiMsgs(WDL_TypedBuf<IMidiMsg>*) override { return true; }
-};
 
 // A chord table of a realistic size.
 std::vector<std::string> chordNames() {
@@ -52,7 +31,7 @@ size_t heapInUse() {
 void BM_CreateAndDefineParameterTable(benchmark::State& state) {
     const std::vector<std::string> chords = chordNames();
     for (auto _ : state) {
-        auto plug = std::make_unique<TablePlug>();
+        auto plug = std::make_unique<BenchPlug>();
         ParameterTable(*plug, kHostUnknown).defineAll(chords, 0);
         benchmark::DoNotOptimize(plug->GetParam(ParamMap::kCount - 1));
         state.PauseTiming();
@@ -68,7 +47,7 @@ void BM_DefineParameterTable(benchmark::State& state) {
     const std::vector<std::string> chords = chordNames();
     for (auto _ : state) {
         state.PauseTiming();
-        auto plug = std::make_unique<TablePlug>();
+        auto plug = std::make_unique<BenchPlug>();
         state.ResumeTiming();
         ParameterTable(*plug, kHostUnknown).defineAll(chords, 0);
         benchmark::DoNotOptimize(plug->GetParam(ParamMap::kCount - 1));
@@ -88,7 +67,7 @@ void BM_ParameterTableMemory(benchmark::State& state) {
     int texts = 0;
     for (auto _ : state) {
         size_t before = heapInUse();
-        auto plug = std::make_unique<TablePlug>();
+        auto plug = std::make_unique<BenchPlug>();
         size_t created = heapInUse();
         ParameterTable(*plug, kHostUnknown).defineAll(chords, 0);
         size_t defined = heapInUse();
