@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -102,14 +103,39 @@ TEST_F(FileList, PathsThatAreNoReadableFolderListNothing) {
     }
 }
 
+// Runs check as a user whom folder permissions bind: the superuser (as CI runs) is not bound by
+// them, so it hands the check to a child process that gives up its rights first.
+bool checkedWithoutPrivileges(bool (*check)()) {
+    if (geteuid() != 0) return check();
+    pid_t child = fork();
+    if (child == 0) {
+        const uid_t nobody = 65534;
+        bool ok = setgid(nobody) == 0 && setuid(nobody) == 0 && check();
+        _exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 TEST_F(FileList, UnreadableFolderListsNothing) {
-    if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
     writeFile("locked/Arp.k2z", "x");
+    writeFile("open/Arp.k2z", "x");
+    // Every folder down to the support root may be passed through by anyone.
+    const fs::path top = fs::temp_directory_path();
+    for (fs::path folder = fs::path(root()).parent_path(); folder != top && folder.has_relative_path();
+         folder = folder.parent_path())
+        fs::permissions(folder, fs::perms::others_exec | fs::perms::group_exec, fs::perm_options::add);
+    fs::permissions(root() + "open", fs::perms::all);
+    fs::permissions(root() + "open/Arp.k2z", fs::perms::all);
     fs::permissions(root() + "locked", fs::perms::none);
-    EXPECT_TRUE(File(root() + "locked").list().empty());
-    FileResource files;
-    File locked(root() + "locked");
-    EXPECT_FALSE(files.findFile("Arp", locked));
+    EXPECT_TRUE(checkedWithoutPrivileges([] {
+        FileResource files;
+        File locked(root() + "locked");
+        File open(root() + "open");
+        // The readable twin shows that the locked folder's emptiness comes from its permissions.
+        return locked.list().empty() && !files.findFile("Arp", locked) && open.list().size() == 1 &&
+               files.findFile("Arp", open);
+    }));
 }
 
 using PresetExists = SupportFolderTest;
