@@ -135,6 +135,14 @@ int ByteChunk::GetBytes(void* out, int n, int startPos) const {
     return startPos + n;
 }
 
+int ByteChunk::Get(bool* value, int startPos) const {
+    unsigned char byte = 0;
+    if (!value) return -1;
+    int next = GetBytes(&byte, 1, startPos);
+    if (next >= 0) *value = byte != 0;
+    return next;
+}
+
 int ByteChunk::PutString(const char* text) {
     if (!text) text = "";
     size_t length = std::strlen(text);

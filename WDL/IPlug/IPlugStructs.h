@@ -138,6 +138,9 @@ public:
         static_assert(std::is_trivially_copyable<T>::value, "chunks hold plain values");
         return GetBytes(value, static_cast<int>(sizeof(T)), startPos);
     }
+    // A bool is one byte, and any byte but 0 reads as true: a stray byte copied into a bool
+    // would make a value that is neither, which no code may use.
+    int Get(bool* value, int startPos) const;
 
     int PutBytes(const void* data, int n);
     int GetBytes(void* out, int n, int startPos) const;

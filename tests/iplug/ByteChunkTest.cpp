@@ -40,6 +40,24 @@ TEST(ByteChunk, PutAppendsNativeValuesAndReturnsTheNewSize) {
     EXPECT_EQ(f2, f);
 }
 
+TEST(ByteChunk, BoolReadFromAnyByteHoldsTrueOrFalse) {
+    const unsigned char bytes[] = {0, 1, 2, 0x80, 0xFF};
+    ByteChunk c;
+    c.PutBytes(bytes, sizeof bytes);
+    for (int pos = 0; pos < c.Size(); ++pos) {
+        bool b = false;
+        EXPECT_EQ(c.Get(&b, pos), pos + 1);
+        // The stored byte itself, read without using the bool: only 0 or 1 is a bool.
+        unsigned char stored;
+        std::memcpy(&stored, &b, 1);
+        EXPECT_EQ(stored, bytes[pos] != 0 ? 1 : 0) << "byte " << int(bytes[pos]);
+    }
+    bool untouched = true;
+    EXPECT_EQ(c.Get(&untouched, c.Size()), -1);
+    EXPECT_TRUE(untouched);
+    EXPECT_EQ(c.Get(static_cast<bool*>(nullptr), 0), -1);
+}
+
 TEST(ByteChunk, ReadsOutsideTheDataFailAndLeaveTheTarget) {
     ByteChunk c;
     for (int32_t v = 1; v <= 3; ++v)
