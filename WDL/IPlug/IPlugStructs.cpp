@@ -94,6 +94,8 @@ int IMidiQueue::Resize(int size) {
 
 bool IMidiQueue::Add(const IMidiMsg* msg) {
     if (!msg) return false;
+    // Copied first: msg may be one of this queue's own messages, which compaction and growth move.
+    const IMidiMsg added = *msg;
     if (mBack >= mSize) {
         if (mFront > 0) {
             Compact();
@@ -104,16 +106,16 @@ bool IMidiQueue::Add(const IMidiMsg* msg) {
         }
     }
 
-    if (mBack > mFront && msg->mOffset < mBuf[mBack - 1].mOffset) {
+    if (mBack > mFront && added.mOffset < mBuf[mBack - 1].mOffset) {
         // After the last pending message whose offset is not larger, so equal offsets keep
         // the order in which they came.
         int at = mBack - 1;
-        while (at > mFront && mBuf[at - 1].mOffset > msg->mOffset)
+        while (at > mFront && mBuf[at - 1].mOffset > added.mOffset)
             --at;
         std::memmove(mBuf + at + 1, mBuf + at, static_cast<size_t>(mBack - at) * sizeof(IMidiMsg));
-        mBuf[at] = *msg;
+        mBuf[at] = added;
     } else {
-        mBuf[mBack] = *msg;
+        mBuf[mBack] = added;
     }
     ++mBack;
     return true;

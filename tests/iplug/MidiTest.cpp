@@ -131,6 +131,25 @@ TEST(IMidiQueue, CompactsWhenDeliveredAndGrowsWhenFull) {
         EXPECT_EQ(out[i].first, static_cast<int>(i + 1));
 }
 
+// The message handed to Add may be one of the queue's own (its front, say): it is copied before
+// compaction or growth moves the buffer under it.
+TEST(IMidiQueue, AddTakesACopyOfAMessageFromTheQueueItself) {
+    IMidiQueue compacting(3, 0);
+    for (int i = 0; i < 3; ++i) {
+        IMidiMsg m = noteAt(i, i);
+        compacting.Add(&m);
+    }
+    compacting.Remove(); // full, front 1: the next Add compacts
+    EXPECT_TRUE(compacting.Add(compacting.Peek()));
+    EXPECT_EQ(drain(compacting), (std::vector<std::pair<int, int>>{{1, 1}, {1, 1}, {2, 2}}));
+
+    IMidiQueue growing(1, 1);
+    IMidiMsg m = noteAt(4, 9);
+    growing.Add(&m);
+    EXPECT_TRUE(growing.Add(growing.Peek()));
+    EXPECT_EQ(drain(growing), (std::vector<std::pair<int, int>>{{4, 9}, {4, 9}}));
+}
+
 TEST(IMidiQueue, AFullQueueThatCannotGrowDropsAndSaysSo) {
     IMidiQueue q(4, 0);
     for (int i = 0; i < 4; ++i) {
