@@ -98,6 +98,58 @@ std::string controlZonePath() {
     return FileResource::supportRoot() + "data" + "/controlzone.crm";
 }
 
+// pread that retries when a signal interrupts it; the bytes read, or -1.
+ssize_t readAt(int fd, unsigned char* buf, size_t n, off_t pos) {
+    for (;;) {
+        ssize_t got = ::pread(fd, buf, n, pos);
+        if (got >= 0 || errno != EINTR) return got;
+    }
+}
+
+// Whether the gzip file open at fd consists of whole members that inflate to exactly
+// inflatedSize bytes, taking the members as gzread does: one after the other, and bytes after a
+// member that do not start with the two magic bytes ignored. gzread misses a member cut short
+// when its output buffer fills just as the file ends (a plain short read, no error), so the file
+// is inflated a second time here. Reads with pread, so the descriptor's offset stays.
+bool gzipMembersAreWhole(int fd, size_t inflatedSize) {
+    z_stream stream{};
+    if (inflateInit2(&stream, 15 + 16) != Z_OK) return false; // + 16: gzip wrapper only
+    unsigned char in[16384], out[16384];
+    off_t pos = 0; // the first byte inflate has not taken
+    size_t inflated = 0;
+    bool inMember = false, whole = true;
+    while (whole) {
+        if (!inMember) {
+            unsigned char magic[2];
+            if (readAt(fd, magic, 2, pos) < 2 || magic[0] != 0x1f || magic[1] != 0x8b) break;
+            inflateReset(&stream);
+            inMember = true;
+        }
+        ssize_t n = readAt(fd, in, sizeof in, pos);
+        if (n <= 0) {
+            whole = false; // a read error, or the file ends inside the member
+            break;
+        }
+        stream.next_in = in;
+        stream.avail_in = static_cast<uInt>(n);
+        int ret;
+        do {
+            stream.next_out = out;
+            stream.avail_out = sizeof out;
+            ret = inflate(&stream, Z_NO_FLUSH);
+            inflated += sizeof out - stream.avail_out;
+        } while (ret == Z_OK && (stream.avail_in > 0 || stream.avail_out == 0) && inflated <= inflatedSize);
+        pos += n - static_cast<ssize_t>(stream.avail_in);
+        if (ret == Z_STREAM_END)
+            inMember = false;
+        else if (ret != Z_OK && ret != Z_BUF_ERROR)
+            whole = false;
+        if (inflated > inflatedSize) whole = false;
+    }
+    inflateEnd(&stream);
+    return whole && inflated == inflatedSize;
+}
+
 bool findBelow(const std::string& name, const File& folder, int depth) {
     for (const File& entry : folder.list()) {
         // A linked folder is not entered: a link back up the tree would recurse without end.
@@ -139,9 +191,12 @@ bool FileResource::decompress_one_file(std::string* path, int /*size*/, ByteChun
     if (!path || !out) return false;
     int fd = openRegularFile(*path);
     if (fd < 0) return false;
-    gzFile file = gzdopen(fd, "rb");
+    // A second descriptor of the same open file, for the check of the members below.
+    const int checkFd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    gzFile file = checkFd < 0 ? nullptr : gzdopen(fd, "rb");
     if (!file) {
         ::close(fd);
+        if (checkFd >= 0) ::close(checkFd);
         return false;
     }
     gzrewind(file);
@@ -163,7 +218,9 @@ bool FileResource::decompress_one_file(std::string* path, int /*size*/, ByteChun
     int error = Z_OK;
     gzerror(file, &error);
     if (error != Z_OK) ok = false;
+    if (ok && !gzdirect(file) && !gzipMembersAreWhole(checkFd, content.size())) ok = false;
     if (gzclose(file) != Z_OK) ok = false;
+    ::close(checkFd);
     if (!ok) return false;
     if (content.empty()) return true;
     return out->PutBytes(content.data(), static_cast<int>(content.size())) >= 0;

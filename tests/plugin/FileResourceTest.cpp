@@ -320,6 +320,25 @@ TEST_F(GzipRead, RefusesHostileFilesLeavingTheChunkAlone) {
     EXPECT_FALSE(FileResource().decompress_one_file(&whole, 0, nullptr));
 }
 
+// zlib's gzread reports no error for some of these cuts: its output buffer fills just as the
+// input runs out, and the next read finds the end of the file. A long run of zeros inflates
+// from a few bytes, so most cuts land there.
+TEST_F(GzipRead, RefusesAFileCutAnywhereInsideItsMember) {
+    fs::create_directories(root());
+    std::string whole = root() + "zeros.k2z";
+    testsupport::writeGzip(whole, std::string(200000, '\0'));
+    const std::string gz = testsupport::readFile("zeros.k2z");
+    std::string path = root() + "cut.k2z";
+    for (size_t cut = 10; cut < gz.size(); ++cut) {
+        SCOPED_TRACE(cut);
+        writeFile("cut.k2z", gz.substr(0, cut));
+        ByteChunk chunk;
+        chunk.PutBytes("abc", 3);
+        EXPECT_FALSE(FileResource().decompress_one_file(&path, 0, &chunk));
+        EXPECT_EQ(chunkText(chunk), "abc");
+    }
+}
+
 using TextLines = SupportFolderTest;
 
 TEST_F(TextLines, ReadsBoundedTrimmedLines) {
