@@ -161,7 +161,8 @@ int NoteEngine::eventsInUse() const {
 // Hold bypass keeps new notes from a holding key area; a note-off still reaches it, since the
 // key it releases may have been pressed before the bypass (a note passed through by the bypass
 // has its note-off passed through before this test is made).
-PatternEngine* NoteEngine::acceptingKeyArea(int keyArea, int& channel, int key, bool omni, bool noteOn) const {
+PatternEngine* NoteEngine::acceptingKeyArea(int keyArea, int& channel, int key, bool omni,
+                                            bool noteOn) const {
     PatternEngine* area = engine->patternManager->getPattern(keyArea);
     if (!area) return nullptr;
     if (omni) channel = area->inputChannel;
@@ -295,11 +296,17 @@ void NoteEngine::queueNoteOff(NoteInAction* noteOff, int keyArea) {
         staging.push_back(noteOff);
         return;
     }
+    // Ahead of what is staged at its sample, but never ahead of an event of its own key that came
+    // before it: a note-on of the key staged at the same sample would otherwise be delivered after
+    // this note-off and leave the key down with no note-off to come.
     size_t insertAt = 0;
     for (size_t i = 0; i < staging.size(); ++i) {
         const NoteInAction* event = staging[i];
-        if (event->type == NoteInAction::kNoteOff && static_cast<int>(event->offset) < noteOff->offset)
-            insertAt = i + 1;
+        const bool earlierNoteOff =
+            event->type == NoteInAction::kNoteOff && static_cast<int>(event->offset) < noteOff->offset;
+        const bool sameKey =
+            event->key == noteOff->key && event->channel == noteOff->channel && event->hits[keyArea] != 0;
+        if (earlierNoteOff || sameKey) insertAt = i + 1;
     }
     staging.insert(staging.begin() + static_cast<std::ptrdiff_t>(insertAt), noteOff);
 }

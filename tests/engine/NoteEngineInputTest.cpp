@@ -1,4 +1,5 @@
 #include "EngineHarness.h"
+#include "KeyAreaHarness.h"
 #include "NoteInAction.h"
 
 #include <gmock/gmock.h>
@@ -298,3 +299,29 @@ TEST(NoteInput, InputEventsGoBackToThePoolOnEveryPath) {
 }
 
 } // namespace
+
+// A key that is down gets a note-on and a note-off at one sample (a retrigger, or a note of no
+// length from a sequencer): the note-off came last, so the key is up afterwards and leaves the
+// arpeggio, also when the key was released at that sample before. Another key stays down.
+TEST(NoteInput, ANoteOffAfterANoteOnOfTheSameKeyAtOneSampleReleasesTheKey) {
+    struct Case {
+        const char* name;
+        bool releasedFirst;
+    };
+    for (const Case& c : {Case{"on, off", false}, Case{"off, on, off", true}}) {
+        SCOPED_TRACE(c.name);
+        KeyAreaHarness h;
+        h.press(60, 0);
+        h.press(64, 0);
+        const long at = 4 * KeyAreaHarness::kSixteenth + 1000;
+        if (c.releasedFirst) h.release(60, at);
+        h.press(60, at);
+        h.release(60, at);
+        h.runTo(at + 8 * KeyAreaHarness::kSixteenth);
+        for (const Heard& heard : h.heardBetween(at, at + 8 * KeyAreaHarness::kSixteenth))
+            EXPECT_FALSE(heard.on && heard.key == 60) << heard;
+        EXPECT_EQ(h.area()->getNoteCount(), 1);
+        EXPECT_TRUE(h.area()->hasNote(64));
+        EXPECT_TRUE(h.noNoteEndsTwice());
+    }
+}
