@@ -8,6 +8,7 @@
 #include "Util.h"
 #include "ViewManager.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -90,7 +91,8 @@ void Processor::processDoubleReplacing(double samplePosition, double blockOffset
         remaining -= n;
 
         if (noteEngine->heldTotal <= 0 || justStopped) {
-            if (!((wasStopped || running) && noteEngine->idle)) runStopSequence(remaining, resetPosition);
+            if (!((wasStopped || running) && noteEngine->idle))
+                runStopSequence(remaining, resetPosition, static_cast<int>(offset));
         } else {
             const bool restart = lastTransportRunning != running || !running;
             doProcess(piecePosition, n, samplesPerBeat, restart, static_cast<int>(offset));
@@ -120,11 +122,16 @@ void Processor::processDoubleReplacing(double samplePosition, double blockOffset
 }
 
 // Audio thread: releases everything once the last input note is gone or the transport stopped.
-void Processor::runStopSequence(double remaining, double resetPosition) {
+// The sequence runs at `pieceOffset` in the block: its note-offs go out there, not at the block
+// start, where they would come before the notes that started earlier in the block and leave
+// those sounding.
+void Processor::runStopSequence(double remaining, double resetPosition, int pieceOffset) {
     NoteEngine* noteEngine = engine->noteEngine;
     noteEngine->stop();
     engine->viewManager->viewEvent(ViewManager::kEmptyPlayingNotes, nullptr);
     noteEngine->postProcessOutgoingNotes();
+    for (NoteOutAction* action : noteEngine->outgoing)
+        action->start = std::max(action->start, static_cast<double>(pieceOffset));
     markSent(noteEngine->outgoing);
     if (listener) {
         listener->prosessorStarted(false);

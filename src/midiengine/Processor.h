@@ -31,5 +31,5 @@ public:
 
 private:
     double usableSamplesPerBeat(double samplesPerBeat) const;
-    void runStopSequence(double remaining, double resetPosition);
+    void runStopSequence(double remaining, double resetPosition, int pieceOffset);
 };

@@ -67,6 +67,28 @@ TEST(KeyArea, ReleasingTheLastKeyStopsTheSoundingNoteOnceWhereItIsReleased) {
     EXPECT_THAT(h.area()->getPlayingNotes(), IsEmpty());
 }
 
+// The stop sequence runs where the last held count goes, which can be in the middle of a block:
+// what it stops goes out there, never before a note that started earlier in the same block.
+TEST(KeyArea, AStopSequenceInTheMiddleOfABlockStopsTheNotesWhereItRuns) {
+    KeyAreaHarness h;
+    h.press(60, 0);
+    // Delivered at 24050 in the block 23552..24063, after step 4 started 60 at 24000.
+    h.release(60, 24050);
+    // "MIDI in channel" changes while that block runs: the key area no longer takes the
+    // note-off, the note engine lets the key's count go, and the stop sequence ends the key area.
+    h.listener.onNotes = [&] {
+        if (h.blockStart == 23552) h.area()->inputChannel = 2;
+    };
+    h.runTo(24 * kStep);
+    std::vector<Heard> expected = arpeggio({60}, 4);
+    expected.push_back(on(60, 4 * kStep));
+    // The released count goes after the one-sample piece that delivers the note-off.
+    expected.push_back(off(60, 24051));
+    EXPECT_THAT(h.timeline(), ElementsAreArray(expected));
+    EXPECT_EQ(h.listener.stops, 1);
+    EXPECT_EQ(h.engine.noteEngine->actionsInUse(), 0);
+}
+
 TEST(KeyArea, TheTransportStoppingSilencesTheKeyAreaOnceAndItWaitsForANewNote) {
     KeyAreaHarness h;
     h.press(60, 0);

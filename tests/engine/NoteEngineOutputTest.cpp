@@ -208,7 +208,8 @@ TEST(NoteOutput, TheStopSequenceReleasesEveryPlayingNoteOnce) {
     for (const Sent& s : h.listener.sent) {
         EXPECT_EQ(s.type, NoteOutAction::kStop);
         EXPECT_EQ(s.velocity, 127);
-        EXPECT_EQ(s.start, 0.0);
+        // Where the stop sequence runs: after the piece that delivered the note-off at 10.
+        EXPECT_EQ(s.start, 11.0);
         EXPECT_EQ(s.step, -1);
     }
     EXPECT_EQ(h.listener.sent[0].key, 60);
