@@ -664,7 +664,13 @@ void PatternStepper::getActionEndPosition(double startSample, double samplesPerB
         u = -kZeroGate;
     }
 
-    const double end = stepBoundary(action->beat, length, e);
+    double end = stepBoundary(action->beat, length, e);
+    // Shift or swing can move the start to or past the end of the span: the first step after a
+    // start off the grid is only the rest of a step, and a rate made faster after the action was
+    // scheduled shortens the span. The note then spans what the boundary rule gives from its
+    // start; a span that ended before its start would stop the note before it starts, and the
+    // note-on would follow its note-off and hang.
+    if (!(end > action->startBeat)) end = stepBoundary(action->startBeat, length, e);
     action->endBeat = end;
     const double shiftedEnd = end + (end - action->startBeat) * shiftEnd / 100.0;
     const int parts = static_cast<int>(std::clamp(std::trunc(std::max(d, 1.0)), 1.0, kMaxDiv));

@@ -166,6 +166,52 @@ TEST(KeyArea, SwingShiftLengthGateAndDivisionMoveTheNotes) {
     }
 }
 
+// A start moved by shift or swing can lie past the end its step's span gets when the note
+// starts: the rate was made faster after the action was scheduled, or the first step after a
+// start off the grid is only the rest of a step. The note then lasts the span the boundary rule
+// gives from its start, and never stops before it starts.
+TEST(KeyArea, ANoteMovedPastTheEndOfItsSpanStillStopsAfterItStarts) {
+    struct Case {
+        const char* name;
+        bool immediately;
+        std::function<void(KeyAreaHarness&)> set;
+        long start;
+        long stop;
+    };
+    const Case cases[] = {
+        // Quarter notes shifted +50; the rate becomes "1/16" while step 0 plays. Step 1's note,
+        // scheduled at beat 1.5, spans from there to 1.75, the end shifted to 1.875, less a tenth.
+        {"rate made faster", false,
+         [](KeyAreaHarness& h) {
+             h.listener.onNotes = [&h] {
+                 if (h.blockStart >= 15000) h.stepper()->setResolution(0, 0.25);
+             };
+         },
+         36000, 44100},
+        // "Start note immediately" at beat 2.6 with quarter notes swung fully: the first step
+        // runs from 2.6 to the grid line 3, its note swings to 3.1 and spans to 4. Step 1's note
+        // (swung to 3.5, its stop at 3.95) joins it as one note of the same key.
+        {"start off the grid", true, [](KeyAreaHarness& h) { h.stepper()->setSwing(0, 1.0); }, 74400, 94800},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KeyAreaHarness h;
+        h.engine.setStartNoteImmediately(c.immediately);
+        h.stepper()->setResolution(0, 1.0);
+        if (!c.immediately)
+            for (int step = 0; step < PatternStepper::kSteps; ++step)
+                h.stepper()->setStepSampleShift(0, step, 50.0);
+        c.set(h);
+        const long pressed = c.immediately ? 62400 : 0;
+        h.press(60, pressed);
+        h.release(60, pressed + 3 * 24000);
+        h.runTo(pressed + 4 * 24000, 480);
+        EXPECT_THAT(h.heardBetween(c.start, c.start + 1), ElementsAre(on(60, c.start)));
+        EXPECT_THAT(h.heardBetween(c.start + 1, c.stop + 1), ElementsAre(off(60, c.stop)));
+        EXPECT_TRUE(h.everyNoteEndsOnce());
+    }
+}
+
 TEST(KeyArea, ScaleTranspositionSemitonesAndTheOutputBaseKeyChangeTheKeys) {
     struct Case {
         const char* name;
