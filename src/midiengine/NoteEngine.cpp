@@ -512,16 +512,24 @@ void NoteEngine::resolveStart(NoteOutAction* start) {
     if (!sounds) deleteAction(start);
 }
 
-void NoteEngine::removePlayingNote(int channel, int key) {
+bool NoteEngine::removePlayingNote(int channel, int key) {
     std::vector<PlayingNoteEngineNote>& playing = playingNotes[channel];
     auto entry = std::find_if(playing.begin(), playing.end(),
                               [key](const PlayingNoteEngineNote& note) { return note.key == key; });
-    if (entry != playing.end()) playing.erase(entry);
+    if (entry == playing.end()) return false;
+    playing.erase(entry);
+    return true;
 }
 
-// The stop goes out: its playing entry is removed and the editor told.
+// The stop goes out: its playing entry is removed and the editor told. Without a playing entry
+// the key does not sound on that channel (two key areas playing it as one note both stop it, a
+// key area is switched off while its stop still waits): a note-off would only cut the key when
+// it sounds again, or a note the controller passed through to that channel.
 void NoteEngine::sendStop(NoteOutAction* stop) {
-    removePlayingNote(stop->channel, stop->key);
+    if (!removePlayingNote(stop->channel, stop->key)) {
+        deleteAction(stop);
+        return;
+    }
     stop->type = NoteOutAction::kStop;
     outgoing.push_back(stop);
     engine->viewManager->viewEvent(ViewManager::kRemovePlayingNote, stop);

@@ -111,7 +111,7 @@ private:
     void resolveStop(NoteOutAction* stop, std::vector<NoteOutAction*>& starts, size_t firstUnresolved);
     void resolveStart(NoteOutAction* start);
     void sendStop(NoteOutAction* stop);
-    void removePlayingNote(int channel, int key);
+    bool removePlayingNote(int channel, int key);
     void appendEngineStop(int channel, int key, int keyArea);
     void clearCounts(int channel, int key);
 

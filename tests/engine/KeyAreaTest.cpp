@@ -89,6 +89,20 @@ TEST(KeyArea, AStopSequenceInTheMiddleOfABlockStopsTheNotesWhereItRuns) {
     EXPECT_EQ(h.engine.noteEngine->actionsInUse(), 0);
 }
 
+// Two key areas layered on one output channel play the same key as one note: it ends with one
+// note-off, whichever of them stops it. A second note-off would cut the same key played again
+// on that channel, or a note passed through to it.
+TEST(KeyArea, TwoKeyAreasPlayingOneKeyOnOneChannelEndItWithOneNoteOff) {
+    KeyAreaHarness h;
+    h.setUp(1, 1, 36, 96);
+    h.press(60, 0);
+    h.runTo(3072);
+    h.util.transportRunning = false;
+    h.runTo(4 * kStep);
+    EXPECT_THAT(h.timeline(), ElementsAre(on(60, 0), off(60, 3072)));
+    EXPECT_EQ(h.engine.noteEngine->actionsInUse(), 0);
+}
+
 TEST(KeyArea, TheTransportStoppingSilencesTheKeyAreaOnceAndItWaitsForANewNote) {
     KeyAreaHarness h;
     h.press(60, 0);

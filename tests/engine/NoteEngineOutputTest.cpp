@@ -127,10 +127,10 @@ TEST(NoteOutput, ANoteThatEndsWhereItStartsIsListedOnThenOff) {
     EXPECT_EQ(h.count(1, 60, 3), 0);
     EXPECT_EQ(h.playing(1), 0u);
     // A stop of a note that does not sound, followed by a new start at that sample, leaves the
-    // new note sounding.
+    // new note sounding; the stop itself sends nothing.
     h.stop(60, 300, 3);
     h.start(60, 300, 3);
-    EXPECT_THAT(h.resolve(), ElementsAre("off 60@300 ch1 vel127", "on 60@300 ch1 vel100"));
+    EXPECT_THAT(h.resolve(), ElementsAre("on 60@300 ch1 vel100"));
     EXPECT_EQ(h.count(1, 60, 3), 1);
     EXPECT_EQ(h.playing(1), 1u);
 }
@@ -180,9 +180,10 @@ TEST(NoteOutput, RestsSendNothingAndCCOnlyStartsAreNotShown) {
     restStop->rest = true;
     h.notes().requestStopNote(restStop);
     EXPECT_THAT(h.resolve(), IsEmpty());
-    // A stop that was never sounded still goes out as a note-off.
+    // A stop of a key that does not sound on its channel sends nothing: its note-off would cut
+    // the key when it sounds again, or a note passed through to that channel.
     h.stop(67, 120, 5);
-    EXPECT_THAT(h.resolve(), ElementsAre("off 67@120 ch1 vel127"));
+    EXPECT_THAT(h.resolve(), IsEmpty());
     EXPECT_EQ(h.notes().actionsInUse(), 0);
 }
 
