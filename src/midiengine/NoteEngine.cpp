@@ -251,8 +251,10 @@ bool NoteEngine::removeNote(int channel, int key, int sampleOffset, bool omni) {
     if (!validKey(key) || !validChannel(channel)) return false;
     sampleOffset = std::max(0, sampleOffset);
 
+    // A zone key's note-off is dropped; but a key that a key area took while the zone was off
+    // is still held there, and only its note-off releases it.
     const ControlZone* zone = engine->controlZone;
-    if (zone->enabled && key <= zone->highKey) return false;
+    if (zone->enabled && key <= zone->highKey && held[channel][key] <= 0) return false;
     // Its note-on was passed through: so is its note-off, whatever the key areas do meanwhile
     // (switched on, hold bypass switched off), or the receiver's note would hang.
     if (passedThrough[channel][key]) {

@@ -225,6 +225,25 @@ TEST(NoteInput, WithTheZoneOffItsKeysPlay) {
     EXPECT_TRUE(h.noteOff(30, 0));
 }
 
+// A low key pressed while the zone was off plays in its key area; the zone switched on while
+// the key is down must not swallow its note-off, or the key area plays it on for ever.
+TEST(NoteInput, AKeyPressedWhileTheZoneWasOffIsReleasedAfterTheZoneIsSwitchedOn) {
+    EngineHarness h;
+    h.keyArea(1, 1, 24, 46);
+    h.engine.controlZone->enabled = false;
+    EXPECT_EQ(h.noteOn(30, 0), 2);
+    h.block(64);
+    h.engine.controlZone->enabled = true;
+    EXPECT_TRUE(h.noteOff(30, 10));
+    h.block(64);
+    EXPECT_EQ(h.engine.patternManager->getPattern(1)->getNoteCount(), 0);
+    EXPECT_EQ(h.notes().heldTotal, 0);
+    EXPECT_TRUE(h.notes().idle);
+    // A zone key pressed now is the zone's again, and so is its note-off.
+    EXPECT_EQ(h.noteOn(30, 0), 1);
+    EXPECT_FALSE(h.noteOff(30, 10));
+}
+
 TEST(NoteInput, AZoneKeyWhoseZoneWasSwitchedOffBeforeItsBlockIsDropped) {
     EngineHarness h;
     h.keyArea(1, 1, 24, 46);
