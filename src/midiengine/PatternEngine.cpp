@@ -199,6 +199,11 @@ bool PatternEngine::addNote(int key, int velocity, int sampleOffset, bool) {
 // Audio thread.
 bool PatternEngine::removeNote(double samplePosition, int key, int sampleOffset) {
     if (!validKey(key)) return true;
+    // A key this key area never took (hold bypass passed it on, or another key area on the
+    // channel has it) holds nothing here: the note engine's count of it belongs to the key area
+    // that took it, and letting it go here would end that key area's note early or leave it
+    // sounding.
+    if (!keyDown[key]) return false;
     keyDown[key] = false;
     NoteEngine* noteEngine = engine->noteEngine;
 

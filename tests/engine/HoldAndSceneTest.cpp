@@ -192,6 +192,23 @@ TEST(Hold, AKeyReleasedDuringHoldBypassIsStillLatchedAndLeavesWithHold) {
     EXPECT_EQ(h.listener.stops, 1);
 }
 
+// Key area 1 on the same channel holds with hold bypass, so a new key goes to key area 0 only;
+// its note-off still reaches key area 1, which never had the key and must not let go of key area
+// 0's count of it. A tap within one block, with nothing else held, then ends its note.
+TEST(Hold, AHoldingKeyAreaReleasesNoCountOfAKeyItNeverHad) {
+    KeyAreaHarness h;
+    PatternEngine* holding = h.setUp(1, 1, 36, 96);
+    holding->setHoldMode(true);
+    holding->setHoldBypassMode(true);
+    h.runTo(5632);
+    h.press(60, 5900);
+    h.release(60, 6100);
+    h.runTo(4 * kStep);
+    EXPECT_THAT(h.timeline(), ElementsAre(on(60, kStep), off(60, 6100)));
+    EXPECT_EQ(h.engine.noteEngine->heldTotal, 0);
+    EXPECT_EQ(h.engine.noteEngine->actionsInUse(), 0);
+}
+
 TEST(Hold, HoldTransposeAndBypassExcludeEachOtherOnlyWhenSwitchedOn) {
     KeyAreaHarness h;
     PatternEngine* a = h.area();
