@@ -1,0 +1,112 @@
+// Seeded randomised scenarios through the whole engine: random bytes decoded into a host's
+// blocks, notes, transport moves, tempo changes and the controller's parameter changes (see
+// EngineStressDriver.h). Every seed is reproducible. For finding out what a failing seed did:
+// QUILO_STRESS_TRACE=1 prints its operations and the MIDI they made (QUILO_STRESS_ACTIONS=1 adds
+// the key areas' state after every block), QUILO_STRESS_MINIMIZE=1 first takes out every
+// operation the failure does not need, and QUILO_STRESS_DUMP=<folder> writes the scenario's
+// bytes there (to replay with fuzz_engine_replay or keep in the fuzz corpus).
+#include "EngineStressDriver.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes scenarioBytes(std::uint32_t seed, std::size_t records) {
+    std::mt19937 generator(seed);
+    Bytes bytes(stress::Driver::kSeedBytes + records * stress::Driver::kRecordBytes);
+    for (std::uint8_t& b : bytes)
+        b = static_cast<std::uint8_t>(generator() & 0xff);
+    return bytes;
+}
+
+// What went wrong first, without the numbers, so that a smaller scenario can be told to fail
+// the same way; empty when nothing did.
+std::string failureKind(const stress::Report& report) {
+    if (report.faults.empty()) return "";
+    const std::string& fault = report.faults.front();
+    const size_t from = fault.find(": ") + 2;
+    return fault.substr(from, fault.find(" [") - from);
+}
+
+// Takes out runs of operations, then single ones, as long as the scenario fails the same way.
+Bytes minimize(Bytes bytes, const std::string& kind, bool changeRanges) {
+    const size_t head = stress::Driver::kSeedBytes;
+    const size_t record = stress::Driver::kRecordBytes;
+    for (size_t chunk = (bytes.size() - head) / record / 2; chunk >= 1; chunk /= 2) {
+        bool removed = true;
+        while (removed) {
+            removed = false;
+            for (size_t at = head; at + chunk * record <= bytes.size(); at += chunk * record) {
+                Bytes fewer(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(at));
+                fewer.insert(fewer.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at + chunk * record),
+                             bytes.end());
+                if (failureKind(stress::play(fewer.data(), fewer.size(), changeRanges)) == kind) {
+                    bytes.swap(fewer);
+                    removed = true;
+                }
+            }
+        }
+    }
+    return bytes;
+}
+
+void dump(const std::string& name, const Bytes& bytes) {
+    const char* folder = std::getenv("QUILO_STRESS_DUMP");
+    if (!folder) return;
+    std::ofstream out(std::string(folder) + "/" + name, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+void printTrace(const Bytes& bytes, bool changeRanges) {
+    std::vector<std::string> trace;
+    auto driver = std::make_unique<stress::Driver>();
+    driver->changeRanges = changeRanges;
+    driver->trace = &trace;
+    const stress::Report report = driver->run(bytes.data(), bytes.size());
+    for (const std::string& line : trace)
+        std::fprintf(stderr, "%s\n", line.c_str());
+    for (const std::string& fault : report.faults)
+        std::fprintf(stderr, "fault: %s\n", fault.c_str());
+}
+
+class EngineStress : public ::testing::TestWithParam<std::uint32_t> {};
+
+// Odd seeds also change key areas' input channels and key ranges while keys are held; even
+// seeds keep them, so that every key released must end every arpeggio.
+TEST_P(EngineStress, NothingHangsOrLeavesMIDIAndEverythingIsGivenBack) {
+    const std::uint32_t seed = GetParam();
+    const bool changeRanges = seed % 2 == 1;
+    const Bytes bytes = scenarioBytes(seed, 700);
+    dump("seed-" + std::to_string(seed), bytes);
+    const stress::Report report = stress::play(bytes.data(), bytes.size(), changeRanges);
+    for (const std::string& fault : report.faults)
+        ADD_FAILURE() << "seed " << seed << ": " << fault;
+    // The scenario played music, so the checks had something to check.
+    EXPECT_GT(report.noteOns, 50) << "seed " << seed;
+    EXPECT_GT(report.blocks, 150) << "seed " << seed;
+
+    const std::string kind = failureKind(report);
+    if (kind.empty()) return;
+    Bytes shown = bytes;
+    if (std::getenv("QUILO_STRESS_MINIMIZE")) {
+        shown = minimize(bytes, kind, changeRanges);
+        dump("minimized-" + std::to_string(seed), shown);
+    }
+    if (std::getenv("QUILO_STRESS_TRACE") || std::getenv("QUILO_STRESS_MINIMIZE"))
+        printTrace(shown, changeRanges);
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, EngineStress, ::testing::Values(1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u));
+
+} // namespace
