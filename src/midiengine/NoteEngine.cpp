@@ -391,7 +391,11 @@ void NoteEngine::deliver(NoteInAction* event, double samplePosition) {
                 ++heldTotal;
             }
         }
-    } else if (listener && held[channel][key] > 0) {
+    } else if (listener) {
+        // Offered whatever the key's count says: the count is shared by the key areas of the
+        // channel, and a key area that holds the key must get its note-off even when another
+        // one's hold logic already let the count go. A key area that does not hold the key
+        // ignores it.
         listener->removeNote(samplePosition, event->queuedOffset, key, event->velocity, channel, event->hits);
         for (int u = 0; u < kKeyAreas; ++u) {
             if (event->hits[u] != 1) continue;

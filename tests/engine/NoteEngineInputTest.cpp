@@ -244,6 +244,25 @@ TEST(NoteInput, AKeyPressedWhileTheZoneWasOffIsReleasedAfterTheZoneIsSwitchedOn)
     EXPECT_FALSE(h.noteOff(30, 10));
 }
 
+// Two key areas on one channel take a key, and the note engine counts it once for each. Should
+// a holding key area's bookkeeping let both counts go before the note-off (its hold swap and its
+// latch release both let a key go), the other key area must still get the note-off, or it plays
+// the key until the transport stops.
+TEST(NoteInput, ANoteOffReachesTheKeyAreasThatHoldTheKeyWhateverItsCount) {
+    EngineHarness h;
+    h.keyArea(1, 1, 48, 72);
+    h.noteOn(60, 0);
+    h.block(64);
+    ASSERT_EQ(h.notes().held[1][60], 2);
+    h.notes().removeHoldModeNote(1, 60);
+    h.notes().removeHoldModeNote(1, 60);
+    EXPECT_TRUE(h.noteOff(60, 10));
+    h.block(64);
+    EXPECT_EQ(h.engine.patternManager->getPattern(0)->getNoteCount(), 0);
+    EXPECT_EQ(h.engine.patternManager->getPattern(1)->getNoteCount(), 0);
+    EXPECT_EQ(h.notes().heldTotal, 0);
+}
+
 TEST(NoteInput, AZoneKeyWhoseZoneWasSwitchedOffBeforeItsBlockIsDropped) {
     EngineHarness h;
     h.keyArea(1, 1, 24, 46);
