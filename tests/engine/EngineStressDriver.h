@@ -268,9 +268,10 @@ public:
 
     Report run(const std::uint8_t* data, std::size_t size) {
         listener.trace = trace;
+        // The lowest bit of the first byte is left out: a fuzz input keeps it for the mode.
         std::uint32_t seed = 0;
         for (std::size_t i = 0; i < kSeedBytes && i < size; ++i)
-            seed = seed << 8 | data[i];
+            seed = seed << 8 | (i == 0 ? data[i] & 0xfe : data[i]);
         std::vector<std::uint8_t> setUpBytes(2048);
         std::mt19937 generator(seed);
         for (std::uint8_t& b : setUpBytes)
@@ -1068,10 +1069,15 @@ inline void ControllerStandIn::changeKeyareaPatternControl(int keyArea, int patt
 }
 
 // Runs one scenario on a fresh engine.
-inline Report play(const std::uint8_t* data, std::size_t size, bool changeRanges = true) {
+inline Report play(const std::uint8_t* data, std::size_t size, bool changeRanges) {
     auto driver = std::make_unique<Driver>();
     driver->changeRanges = changeRanges;
     return driver->run(data, size);
+}
+
+// A fuzz input chooses the mode with the lowest bit of its first byte.
+inline Report play(const std::uint8_t* data, std::size_t size) {
+    return play(data, size, size > 0 && (data[0] & 1) != 0);
 }
 
 } // namespace stress
