@@ -4,7 +4,7 @@
 // QUILO_STRESS_TRACE=1 prints its operations and the MIDI they made (QUILO_STRESS_ACTIONS=1 adds
 // the key areas' state after every block), QUILO_STRESS_MINIMIZE=1 first takes out every
 // operation the failure does not need, and QUILO_STRESS_DUMP=<folder> writes the scenario's
-// bytes there (to replay with fuzz_engine_replay or keep in the fuzz corpus).
+// bytes there (to replay with build/fuzz_engine or keep in the corpus, tests/fuzz/engine/).
 #include "EngineStressDriver.h"
 
 #include <gtest/gtest.h>
