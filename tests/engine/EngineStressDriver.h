@@ -34,6 +34,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <limits>
 #include <map>
 #include <memory>
@@ -119,6 +120,10 @@ public:
     };
 
     void processNotes(std::vector<NoteOutAction*>* actions, int) override {
+        if (!inBlockRan && inBlock) {
+            inBlockRan = true;
+            inBlock();
+        }
         ++callsInBlock;
         for (const NoteOutAction* a : *actions) {
             ++actionsInBlock;
@@ -153,6 +158,7 @@ public:
         events.clear();
         order = 0;
         std::fill(std::begin(startsByKeyArea), std::end(startsByKeyArea), 0);
+        inBlockRan = false;
         callsInBlock = 0;
         actionsInBlock = 0;
     }
@@ -197,6 +203,8 @@ public:
 
     static constexpr std::size_t kMaxFaults = 20;
     std::vector<std::string>* trace = nullptr;
+    std::function<void()> inBlock; // runs at the block's first output
+    bool inBlockRan = false;
     std::vector<std::string> faults;
     std::vector<Event> events;
     int sounding[17][128] = {};
@@ -268,6 +276,7 @@ public:
 
     Report run(const std::uint8_t* data, std::size_t size) {
         listener.trace = trace;
+        listener.inBlock = [this] { runDeferred(); };
         // The lowest bit of the first byte is left out: a fuzz input keeps it for the mode.
         std::uint32_t seed = 0;
         for (std::size_t i = 0; i < kSeedBytes && i < size; ++i)
@@ -280,7 +289,12 @@ public:
         setUp(setUpSource);
         for (std::size_t at = kSeedBytes; at < size && at / kRecordBytes < kMostOperations;
              at += kRecordBytes) {
-            ByteSource in(data + at, std::min(kRecordBytes, size - at));
+            const std::size_t length = std::min(kRecordBytes, size - at);
+            if (whileBlockRuns(data + at, length)) {
+                deferred.emplace_back(data + at, data + at + length);
+                continue;
+            }
+            ByteSource in(data + at, length);
             step(in);
         }
         finish();
@@ -394,6 +408,24 @@ private:
 
     void traceLine(const char* what, const std::string& read) {
         if (trace) trace->push_back("block " + std::to_string(report.blocks) + " " + what + ":" + read);
+    }
+
+    // A parameter change now and then lands while the next block runs (the user-interface
+    // thread, automation or MIDI learn): it is made from inside the block, at the first output of
+    // the block, or after the block when it sends nothing. The last byte of a full record decides.
+    static bool whileBlockRuns(const std::uint8_t* record, std::size_t length) {
+        if (length < kRecordBytes || record[kRecordBytes - 1] % 100 >= 15) return false;
+        const int op = record[0] % 100; // as operation() reads it
+        return op >= 63 && op < 93;     // pattern and key-area parameters
+    }
+
+    void runDeferred() {
+        std::vector<std::vector<std::uint8_t>> now;
+        now.swap(deferred);
+        for (const std::vector<std::uint8_t>& record : now) {
+            ByteSource in(record.data(), record.size());
+            step(in);
+        }
     }
 
     void step(ByteSource& in) {
@@ -901,6 +933,7 @@ private:
         app->processDoubleReplacing(position, 0.0, samplesPerBeat, running, loopEnabled, loopStart, loopEnd,
                                     frames, cubase);
         listener.endBlock(&report);
+        runDeferred();
         if (trace && std::getenv("QUILO_STRESS_ACTIONS")) {
             for (int t = 0; t < kKeyAreas; ++t)
                 for (const StepperAction* a : stepper(t)->getActions()) {
@@ -1032,6 +1065,7 @@ private:
     std::map<Key, int> down; // input keys down (pressed and not released since)
     std::vector<Input> inputs;
     bool inputsInOrder = true;
+    std::vector<std::vector<std::uint8_t>> deferred; // parameter changes for the next block
 
     bool cubase = false;
     bool running = true;
