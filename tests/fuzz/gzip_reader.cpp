@@ -69,6 +69,15 @@ std::string gzipMember(const std::string& content, FuzzInput& in) {
     return out;
 }
 
+std::string noiseBytes(size_t n, uint32_t seed) {
+    std::string out(n, '\0');
+    for (char& c : out) {
+        seed = seed * 1664525u + 1013904223u; // a plain linear congruential generator
+        c = static_cast<char>(seed >> 24);
+    }
+    return out;
+}
+
 bool isGzip(const std::string& bytes) {
     return bytes.size() >= 2 && static_cast<uint8_t>(bytes[0]) == 0x1f &&
            static_cast<uint8_t>(bytes[1]) == 0x8b;
@@ -115,10 +124,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         content = file;
         whole = !isGzip(file);
     } else {
-        // One or two members, each of the content read so far.
+        // One or two members, each of the content read so far. With the mode's top bit the first
+        // is instead that many bytes of noise, which do not compress: the file then spans several
+        // of the reader's buffers.
+        const bool noise = mode & 0x80;
         const bool twoMembers = in.flag();
         const size_t split = in.u32(2);
-        std::string first = in.bytes(split % 4096);
+        std::string first = noise ? noiseBytes(split, in.u32()) : in.bytes(split % 4096);
         std::string second = twoMembers ? in.bytes(4096) : std::string();
         std::string firstMember = gzipMember(first, in);
         std::string secondMember = twoMembers ? gzipMember(second, in) : std::string();
@@ -128,7 +140,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         content = first + second;
         if (mode % 3 == 2) {
             whole = false;
-            const size_t at = in.u32(2) % file.size();
+            const size_t at = (in.u32(2) << (noise ? 1 : 0)) % file.size();
             damagedAt = at;
             if (in.flag()) {
                 file.resize(at);

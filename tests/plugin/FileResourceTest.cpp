@@ -339,6 +339,46 @@ TEST_F(GzipRead, RefusesAFileCutAnywhereInsideItsMember) {
     }
 }
 
+// Members larger than the reader's buffers, one after the other, and bytes after the last one
+// that start no member: the check of the members follows the file across its buffers.
+TEST_F(GzipRead, TakesWholeMembersAcrossBuffersAndNothingCutShort) {
+    fs::create_directories(root());
+    std::string noise(40000, '\0');
+    uint32_t seed = 1;
+    for (char& c : noise) {
+        seed = seed * 1664525u + 1013904223u;
+        c = static_cast<char>(seed >> 24);
+    }
+    testsupport::writeGzip(root() + "a.gz", noise);
+    testsupport::writeGzip(root() + "b.gz", "second");
+    const std::string a = testsupport::readFile("a.gz"), b = testsupport::readFile("b.gz");
+    ASSERT_GT(a.size(), 32768u) << "noise does not compress";
+    const std::string file = a + b + "\x1f";
+
+    struct Case {
+        const char* what;
+        size_t size;
+        bool taken;
+        std::string content;
+    };
+    const Case cases[] = {
+        {"both members and a lone trailing byte", file.size(), true, noise + "second"},
+        {"cut past the first buffer", 20000, false, ""},
+        {"cut before the first member ends", a.size() - 1, false, ""},
+        {"the first member alone", a.size(), true, noise},
+        {"a lone byte after the first member", a.size() + 1, true, noise},
+        {"cut in the second member's header", a.size() + 5, false, ""},
+    };
+    std::string path = root() + "p.k2z";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeFile("p.k2z", file.substr(0, c.size));
+        ByteChunk chunk;
+        EXPECT_EQ(FileResource().decompress_one_file(&path, 0, &chunk), c.taken);
+        EXPECT_TRUE(chunkText(chunk) == c.content) << chunk.Size() << " bytes";
+    }
+}
+
 using TextLines = SupportFolderTest;
 
 TEST_F(TextLines, ReadsBoundedTrimmedLines) {
