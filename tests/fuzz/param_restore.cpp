@@ -250,7 +250,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The host asks for the display of what changed, and of raw values from the chunk.
     for (size_t t = 0; t < touched.size() && t < 64; ++t) {
         checkAddress(touched[t]);
-        const IParam* param = p.GetParam(touched[t]);
+        IParam* param = p.GetParam(touched[t]);
         if (!param) continue;
         const int i = touched[t];
         checkDisplay(param, param->Value(), false);
@@ -261,6 +261,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         checkDisplay(param, raw, true);
         const double n = param->GetNormalized(raw);
         FUZZ_CHECK(std::isnan(raw) || (n >= 0.0 && n <= 1.0), "parameter %d: %g normalizes to %g", i, raw, n);
+        // Host automation sends normalized values from 0 to 1: they land within the range, and
+        // the normalized form of the result lands back near where it came from.
+        if (n >= 0.0 && n <= 1.0) {
+            const double kept = param->Value();
+            param->SetNormalized(n);
+            const double v = param->Value();
+            FUZZ_CHECK(v >= param->GetMin() && v <= param->GetMax(), "parameter %d: normalized %g gives %g",
+                       i, n, v);
+            const double back = param->GetNormalized();
+            const double stepWidth = param->Type() == IParam::kTypeDouble
+                                         ? 1e-9
+                                         : param->GetStep() / (param->GetMax() - param->GetMin());
+            FUZZ_CHECK(std::fabs(back - n) <= stepWidth / 2 + 1e-9, "parameter %d: %g comes back as %g", i, n,
+                       back);
+            param->SetLimited(kept);
+        }
     }
 
     // The uninitialised slot takes the current values under a name of its own.
