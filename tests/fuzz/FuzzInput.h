@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #define FUZZ_CHECK(condition, ...)                                                                           \
@@ -65,3 +66,19 @@ private:
     size_t size;
     size_t pos = 0;
 };
+
+// A temporary folder of the run's own, made on first use and removed when the program ends.
+inline const std::string& fuzzScratchFolder() {
+    static const std::string folder = [] {
+        std::string pattern = (std::filesystem::temp_directory_path() / "quilo-fuzz-XXXXXX").string();
+        if (!mkdtemp(&pattern[0])) std::abort();
+        // Made before the handler is registered, so it outlives the handler at exit.
+        static const std::string made = pattern;
+        std::atexit([] {
+            std::error_code ec;
+            std::filesystem::remove_all(made, ec);
+        });
+        return pattern;
+    }();
+    return folder;
+}

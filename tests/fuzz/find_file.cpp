@@ -18,20 +18,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string& scratch() {
-    static const std::string folder = [] {
-        std::string pattern = (fs::temp_directory_path() / "quilo-fuzz-XXXXXX").string();
-        if (!mkdtemp(&pattern[0])) std::abort();
-        static std::string made = pattern;
-        std::atexit([] {
-            std::error_code ec;
-            fs::remove_all(made, ec);
-        });
-        return pattern;
-    }();
-    return folder;
-}
-
 struct Node {
     int parent; // -1 for the searched folder itself
     bool folder;
@@ -77,7 +63,7 @@ bool expectedFound(const std::vector<Node>& nodes, const std::string& wanted) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzInput in(data, size);
-    const fs::path root = fs::path(scratch()) / "User";
+    const fs::path root = fs::path(fuzzScratchFolder()) / "User";
     std::error_code ec;
     fs::remove_all(root, ec);
     fs::create_directory(root, ec);

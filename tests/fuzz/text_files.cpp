@@ -28,13 +28,7 @@ namespace {
 // A support folder of its own, chosen before anything asks for the root.
 const std::string& root() {
     static const std::string folder = [] {
-        std::string pattern = (fs::temp_directory_path() / "quilo-fuzz-XXXXXX").string();
-        if (!mkdtemp(&pattern[0])) std::abort();
-        static std::string made = pattern;
-        std::atexit([] {
-            std::error_code ec;
-            fs::remove_all(made, ec);
-        });
+        const std::string& pattern = fuzzScratchFolder();
         setenv("QUILO_SUPPORT_DIR", (pattern + "/Halvo/Quilo/").c_str(), 1);
         FUZZ_CHECK(FileResource::supportRoot() == pattern + "/Halvo/Quilo/", "support root %s",
                    FileResource::supportRoot().c_str());
