@@ -103,18 +103,25 @@ TEST_F(FileList, PathsThatAreNoReadableFolderListNothing) {
     }
 }
 
+enum class PrivilegeCheck { kPassed, kFailed, kCannotDropPrivileges };
+
 // Runs check as a user whom folder permissions bind: the superuser (as CI runs) is not bound by
-// them, so it hands the check to a child process that gives up its rights first.
-bool checkedWithoutPrivileges(bool (*check)()) {
-    if (geteuid() != 0) return check();
+// them, so it hands the check to a child process that gives up its rights first. A machine that
+// lets even the superuser not change its user cannot run the check.
+PrivilegeCheck checkedWithoutPrivileges(bool (*check)()) {
+    if (geteuid() != 0) return check() ? PrivilegeCheck::kPassed : PrivilegeCheck::kFailed;
+    constexpr int kNoPrivilegeDrop = 2;
     pid_t child = fork();
     if (child == 0) {
         const uid_t nobody = 65534;
-        bool ok = setgid(nobody) == 0 && setuid(nobody) == 0 && check();
-        _exit(ok ? 0 : 1);
+        if (setgid(nobody) != 0 || setuid(nobody) != 0) _exit(kNoPrivilegeDrop);
+        _exit(check() ? 0 : 1);
     }
     int status = 0;
-    return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (child <= 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return PrivilegeCheck::kFailed;
+    if (WEXITSTATUS(status) == kNoPrivilegeDrop) return PrivilegeCheck::kCannotDropPrivileges;
+    return WEXITSTATUS(status) == 0 ? PrivilegeCheck::kPassed : PrivilegeCheck::kFailed;
 }
 
 TEST_F(FileList, UnreadableFolderListsNothing) {
@@ -128,14 +135,17 @@ TEST_F(FileList, UnreadableFolderListsNothing) {
     fs::permissions(root() + "open", fs::perms::all);
     fs::permissions(root() + "open/Arp.k2z", fs::perms::all);
     fs::permissions(root() + "locked", fs::perms::none);
-    EXPECT_TRUE(checkedWithoutPrivileges([] {
+    const PrivilegeCheck result = checkedWithoutPrivileges([] {
         FileResource files;
         File locked(root() + "locked");
         File open(root() + "open");
         // The readable twin shows that the locked folder's emptiness comes from its permissions.
         return locked.list().empty() && !files.findFile("Arp", locked) && open.list().size() == 1 &&
                files.findFile("Arp", open);
-    }));
+    });
+    if (result == PrivilegeCheck::kCannotDropPrivileges)
+        GTEST_SKIP() << "cannot run as an unprivileged user here";
+    EXPECT_EQ(result, PrivilegeCheck::kPassed);
 }
 
 using PresetExists = SupportFolderTest;
