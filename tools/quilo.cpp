@@ -235,9 +235,9 @@ public:
 };
 
 // The key area as the controller sets it up at start-up, with a pattern that shows a few lanes
-// at work: 16 steps climbing the chord over two octaves, accents on the beats (velocity mode
-// "Note", so the played velocity shows through), a rest on the eighth step and the fifteenth
-// step divided in two.
+// at work: 16 steps climbing the chord over two octaves, an accent on every fourth step (the
+// beats at 1/16; velocity mode "Note", so the played velocity shows through), a rest on the
+// eighth step and the fifteenth step divided in two.
 constexpr int kPatternSteps = 16;
 constexpr int kOctaves = 2;
 constexpr double kPatternGate = -0.1; // the controller's default "Gate" of -10
@@ -325,7 +325,7 @@ int run(const Options& options) {
                 kInputVelocity, kChannel, options.bars, options.bars == 1 ? "" : "s", kRatePrefix,
                 PatternStepper::rateText(options.rate) + std::strlen(kRatePrefix));
     std::printf(
-        "Pattern: %d steps up over %d octaves, accents on the beats, step %d a rest, step %d in two\n\n",
+        "Pattern: %d steps up over %d octaves, accents every 4 steps, step %d a rest, step %d in two\n\n",
         kPatternSteps, kOctaves, kRestStep + 1, kDividedStep + 1);
 
     Table table(samplesPerBeat);
