@@ -16,20 +16,6 @@ namespace {
 constexpr long kStep = KeyAreaHarness::kSixteenth;
 constexpr long kGateEnd = kStep * 9 / 10;
 
-std::vector<int> keysOf(const std::vector<Heard>& heard) {
-    std::vector<int> keys;
-    for (const Heard& h : heard)
-        keys.push_back(h.key);
-    return keys;
-}
-
-std::vector<long> samplesOf(const std::vector<Heard>& heard) {
-    std::vector<long> samples;
-    for (const Heard& h : heard)
-        samples.push_back(h.sample);
-    return samples;
-}
-
 struct HoldHarness : KeyAreaHarness {
     explicit HoldHarness(int sync = 1) {
         area()->setHoldMode(true);

@@ -47,6 +47,22 @@ inline Heard off(int key, long sample, int channel = 1, int keyArea = 0) {
     return {false, key, 127, sample, channel, keyArea};
 }
 
+// The keys of what was heard, in order.
+inline std::vector<int> keysOf(const std::vector<Heard>& heard) {
+    std::vector<int> keys;
+    for (const Heard& h : heard)
+        keys.push_back(h.key);
+    return keys;
+}
+
+// The samples of what was heard, in order.
+inline std::vector<long> samplesOf(const std::vector<Heard>& heard) {
+    std::vector<long> samples;
+    for (const Heard& h : heard)
+        samples.push_back(h.sample);
+    return samples;
+}
+
 inline std::ostream& operator<<(std::ostream& os, const Heard& h) {
     os << (h.on ? "on " : "off ") << h.key << "@" << h.sample;
     if (h.on) os << " vel " << h.velocity;

@@ -26,13 +26,6 @@ std::vector<Heard> arpeggio(const std::vector<int>& keys, int steps, int velocit
     return out;
 }
 
-std::vector<int> keysOf(const std::vector<Heard>& heard) {
-    std::vector<int> keys;
-    for (const Heard& h : heard)
-        keys.push_back(h.key);
-    return keys;
-}
-
 TEST(KeyArea, AHeldChordPlaysItsArpeggioOnTheSampleWhateverTheBlockSize) {
     for (int frames : {64, 512, 1000, 4096}) {
         SCOPED_TRACE(frames);
