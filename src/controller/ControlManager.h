@@ -1,0 +1,20 @@
+// The control registry, as far as the controller needs it before the editor exists: the editor's
+// control list seen only as "control i changes parameter p". The editor's assembly fills the
+// real registry; until then a test files stand-in controls here.
+#pragma once
+
+#include <vector>
+
+class ControlManager {
+public:
+    // Control index -> its parameter, or -1 for a control without one and an index the list
+    // does not hold.
+    int getControlParamIdx(int controlIndex) const;
+    // Files control index with its parameter (-1: none); the list grows to hold the index.
+    // Negative indices are ignored.
+    void setControlParamIdx(int controlIndex, int paramIdx);
+    int getControlCount() const { return static_cast<int>(controlParams.size()); }
+
+private:
+    std::vector<int> controlParams;
+};
