@@ -8,22 +8,54 @@ bool ChordMemoryNoteList::setBaseKey(int key) {
     return true;
 }
 
+Note* ChordMemoryNoteList::add(int key, int velocity, bool octaveCopy) {
+    Note* note = NoteList::add(key, velocity, octaveCopy);
+    publish();
+    return note;
+}
+
+bool ChordMemoryNoteList::remove(int key) {
+    const bool removed = NoteList::remove(key);
+    publish();
+    return removed;
+}
+
+void ChordMemoryNoteList::clear() {
+    NoteList::clear();
+    publish();
+}
+
+void ChordMemoryNoteList::publish() {
+    std::uint64_t word = ~std::uint64_t{0};
+    int byte = 0;
+    for (int key = 0; key < kKeyCount && byte < kChordCapacity; ++key) {
+        if (!getNote(key)) continue;
+        word &= ~(kNoKey << (8 * byte));
+        word |= static_cast<std::uint64_t>(key) << (8 * byte);
+        ++byte;
+    }
+    publishedKeys.store(word, std::memory_order_release);
+}
+
 void ChordMemoryNoteList::copyFrom(const ChordMemoryNoteList& other) {
     if (&other == this) return;
-    clear();
-    baseKey = other.baseKey;
+    NoteList::clear();
+    baseKey = other.getBaseKey();
     for (const Note* note : other.getSortedNotes())
-        add(note->key, note->velocity, false);
+        NoteList::add(note->key, note->velocity, false);
+    publish();
 }
 
 int ChordMemoryNoteList::spread(NoteList* target, int playedKey, int velocity) const {
     if (!target || playedKey < 0 || playedKey >= kKeyCount) return 0;
     const int offset = playedKey - baseKey;
     int added = 0;
-    // The key table rather than the sorted vector: see the class comment.
-    for (int key = 0; key < kKeyCount; ++key) {
-        if (!getNote(key)) continue;
-        const int spreadKey = key + offset;
+    // The published word rather than the list: see the class comment.
+    const std::uint64_t keys = publishedKeys.load(std::memory_order_acquire);
+    for (int byte = 0; byte < kChordCapacity; ++byte) {
+        const std::uint64_t key = (keys >> (8 * byte)) & kNoKey;
+        if (key == kNoKey) break;
+        const int spreadKey = static_cast<int>(key) + offset;
         if (spreadKey < 0) continue;
         if (spreadKey >= kKeyCount) break;
         if (target->add(spreadKey, velocity, false)) ++added;

@@ -9,7 +9,7 @@ public:
     explicit ControlLooper(int length);
 
     // The lane is switched on: its step values apply (otherwise the lane's defaults hold).
-    bool enabled = true;
+    Relaxed<bool> enabled = true;
     // The looper is reset whenever the pattern's main step wraps.
-    bool resetOnPatternReset = false;
+    Relaxed<bool> resetOnPatternReset = false;
 };

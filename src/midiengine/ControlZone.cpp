@@ -83,7 +83,8 @@ void ControlZone::changePatternViaProgramChange(int program) {
     PatternManager* manager = engine->patternManager;
     PatternEngine* keyArea = manager->getPattern(area);
     if (keyArea == nullptr) return;
-    const int length = sync >= 1 ? sync : keyArea->getStepper()->getCurrentPatternLength();
+    const int steps = sync;
+    const int length = steps >= 1 ? steps : keyArea->getStepper()->getCurrentPatternLength();
     const bool pending = keyArea->setPendingPatternChange(pattern, length);
     // The editor follows: another key area, or a switch still to come, selects key area and
     // pattern; a switch made at once in the shown key area only selects the pattern.

@@ -1,6 +1,8 @@
 // The control zone: the lowest MIDI keys used as remote-control buttons while it is enabled.
 #pragma once
 
+#include "Relaxed.h"
+
 #include <map>
 #include <string>
 #include <vector>
@@ -28,10 +30,11 @@ public:
     // 12..35 and for commands without a keyword. User-interface thread.
     const std::string& getControlZoneControlNameForKey(int key) const;
 
-    bool enabled = true;
-    int sync = 0; // "Control Zone sync": steps after which a program-change switch takes effect
-    int lowKey = kFirstKey;
-    int highKey = kLastKey;
+    // Set from any thread.
+    Relaxed<bool> enabled = true;
+    Relaxed<int> sync = 0; // "Control Zone sync": steps after which a program-change switch takes effect
+    Relaxed<int> lowKey = kFirstKey;
+    Relaxed<int> highKey = kLastKey;
     Engine* engine;
     std::map<int, std::string> keywords; // command id -> keyword
     std::vector<int> keyIds;             // the command id of key 12 + i

@@ -1,6 +1,8 @@
 // The owner record of the engine parts; every part reaches the others through it.
 #pragma once
 
+#include "Relaxed.h"
+
 class ChordMemory;
 class ControlZone;
 class NoteEngine;
@@ -20,11 +22,11 @@ public:
     void init(Util* util);
     void setStartNoteImmediately(bool on) { startNoteImmediately = on; }
 
-    bool startNoteImmediately = false;         // read by the step clock
-    PatternManager* patternManager = nullptr;  // owned
-    ViewManager* viewManager = nullptr;        // owned
-    NoteEngine* noteEngine = nullptr;          // owned
-    NoteEngineListener* application = nullptr; // the application object, owned by the controller
-    ChordMemory* chordMemory = nullptr;        // owned
-    ControlZone* controlZone = nullptr;        // owned
+    Relaxed<bool> startNoteImmediately = false; // set from any thread, read by the step clock
+    PatternManager* patternManager = nullptr;   // owned
+    ViewManager* viewManager = nullptr;         // owned
+    NoteEngine* noteEngine = nullptr;           // owned
+    NoteEngineListener* application = nullptr;  // the application object, owned by the controller
+    ChordMemory* chordMemory = nullptr;         // owned
+    ControlZone* controlZone = nullptr;         // owned
 };

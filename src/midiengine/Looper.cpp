@@ -17,8 +17,8 @@ Looper::Looper(int length)
     : end(std::clamp(length, 1, kMaxSteps)), capacity(std::clamp(length, 1, kMaxSteps)) {}
 
 void Looper::checkedRange(int* lo, int* hi) const {
-    int e = std::clamp(end, 1, capacity);
-    int s = std::clamp(start, 0, e - 1);
+    int e = std::clamp(end.load(), 1, capacity);
+    int s = std::clamp(start.load(), 0, e - 1);
     *lo = s;
     *hi = e;
 }

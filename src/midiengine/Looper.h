@@ -1,15 +1,18 @@
 #pragma once
 
+#include "Relaxed.h"
+
 // The step counter of the pattern engine: walks a step index through the loop range
 // [start, end) in one of four direction modes, reports when the walk wraps and can look one
 // step ahead without moving. The step clock is a Looper, and every pattern owns one
 // ControlLooper per step-data lane.
 //
-// The range is written from the user-interface and preset-loader threads (loop selection,
-// pattern length, state restore) while the audio thread steps, without a lock. Every writer
-// therefore goes through the setters, which keep 0 <= start < end <= capacity and
-// 0 <= current < capacity; the stepping works on a checked copy of the range, so a bad or
-// half-written range never makes an index outside the looper's steps.
+// A lane looper's range is written from the user-interface and preset-loader threads (loop
+// selection, state restore) while the audio thread steps, without a lock; only the audio thread
+// moves the step and changes the direction (the pattern stepper hands direction and pattern
+// length over to it). Every field is therefore Relaxed, every writer goes through the setters,
+// which keep 0 <= start < end <= capacity and 0 <= current < capacity, and the stepping works on
+// a checked copy of the range, so a half-written range never makes an index outside the steps.
 class Looper {
 public:
     // The longest loop: the 32 steps of a pattern.
@@ -65,14 +68,14 @@ public:
     void setStarted(int value) { started = value != 0 ? 1 : 0; }
 
 private:
-    int moveDirection = kMoveUp;
-    int futureStep = -1;
-    int start = 0;
-    int end;
-    int direction = kUp;
-    int current = 0;
-    int started = 0;
-    int steps = kMaxSteps;
+    Relaxed<int> moveDirection = kMoveUp;
+    Relaxed<int> futureStep = -1;
+    Relaxed<int> start = 0;
+    Relaxed<int> end;
+    Relaxed<int> direction = kUp;
+    Relaxed<int> current = 0;
+    Relaxed<int> started = 0;
+    Relaxed<int> steps = kMaxSteps;
     const int capacity;
 
     // The range as the stepping may use it, whatever was written meanwhile.

@@ -116,36 +116,48 @@ MIDITranspose::MIDITranspose() {
 void MIDITranspose::setScale(int index) {
     if (index < kScaleOff || index >= kScaleCount) return;
     scale = index;
-    if (index == kScaleOff) return;
-    std::copy(scales[index], scales[index] + kPitchClasses, scaleNotes);
-    rotate();
+    changed();
 }
 
 void MIDITranspose::setKey(int newKey) {
     key = pitchClass(newKey);
-    rotate();
+    changed();
 }
 
 void MIDITranspose::setMode(int newMode) {
     mode = pitchClass(newMode);
-    setScale(scale);
+    changed();
 }
 
-void MIDITranspose::rotate() {
+// Switching the scale off keeps the last table as it is; selecting a scale applies the mode.
+void MIDITranspose::applyRequests() {
+    const unsigned now = requested.load(std::memory_order_acquire);
+    if (now == applied) return;
+    applied = now;
+    appliedScale = scale;
+    appliedKey = key;
+    if (appliedScale == kScaleOff) return;
+    std::copy(scales[appliedScale], scales[appliedScale] + kPitchClasses, scaleNotes);
+    const int rotation = mode;
     for (int i = 0; i < kPitchClasses; ++i)
-        degrees[i] = scaleNotes[(mode + i) % kPitchClasses];
+        degrees[i] = scaleNotes[(rotation + i) % kPitchClasses];
+}
+
+const int* MIDITranspose::getDegrees() {
+    applyRequests();
+    return degrees;
 }
 
 int MIDITranspose::relativePitchClass(long long note) const {
-    return pitchClass(note - key);
+    return pitchClass(note - appliedKey);
 }
 
-int MIDITranspose::transpose(int note, int n) const {
+int MIDITranspose::transpose(int note, int n) {
+    applyRequests();
     n = std::clamp(n, -kMaxSteps, kMaxSteps);
-    if (scale == kScaleOff) return limitToKeyRange(static_cast<long long>(note) + n);
+    if (appliedScale == kScaleOff) return limitToKeyRange(static_cast<long long>(note) + n);
 
-    // Every table holds a degree, so the walk meets one at least every 12 semitones; the
-    // bound only matters if the flags are read halfway through a change.
+    // Every table holds a degree, so the walk meets one at least every 12 semitones.
     const int maxSemitones = kPitchClasses * (std::abs(n) + 1);
     int position = relativePitchClass(note);
     int d = 0;
@@ -171,10 +183,11 @@ int MIDITranspose::transpose(int note, int n) const {
     return limitToKeyRange(static_cast<long long>(note) + d);
 }
 
-int MIDITranspose::transposeOld(int note, int n) const {
+int MIDITranspose::transposeOld(int note, int n) {
+    applyRequests();
     n = std::clamp(n, -kMaxSteps, kMaxSteps);
     long long k = static_cast<long long>(note) + n;
-    if (scale != kScaleOff) {
+    if (appliedScale != kScaleOff) {
         for (int moved = 0; moved < kPitchClasses && !isDegree(k); ++moved)
             ++k;
     }

@@ -1,11 +1,16 @@
 #pragma once
 
+#include "Relaxed.h"
+
+#include <atomic>
+
 // Moves MIDI keys inside a selected musical scale: by scale degrees (transpose) or by semitones
 // snapped up into the scale (transposeOld).
 //
-// The setters run on the user-interface thread as plain stores while the audio thread
-// transposes; a transposition racing a change may give one note of the old scale, never a key
-// outside 0..127 and never an endless walk.
+// The setters run on any thread (user interface, preset loader, the audio thread itself) and
+// only record the wanted scale, key and mode. The degree table is rebuilt from them on the
+// audio thread, by applyRequests at the next block start or by the next transposition, so a
+// transposition always reads one whole table, never one that is being rewritten.
 class MIDITranspose {
 public:
     static constexpr int kScaleCount = 40;
@@ -71,26 +76,39 @@ public:
     // when a scale is selected.
     void setMode(int mode);
 
+    // Audio thread, or an owner that knows no block runs: rebuilds the degree table when a
+    // setter ran since the last rebuild.
+    void applyRequests();
+
     // The note moved by n scale degrees; a note outside the scale first moves up to the next
     // degree. Limited to 0..127. Audio thread.
-    int transpose(int note, int n) const;
+    int transpose(int note, int n);
     // The note moved by n semitones, then up into the scale. Limited to 0..127. Audio thread.
-    int transposeOld(int note, int n) const;
+    int transposeOld(int note, int n);
 
+    // What was last set; any thread.
     int getScale() const { return scale; }
     int getKey() const { return key; }
     int getMode() const { return mode; }
-    // The degree flags indexed by the pitch class relative to the key.
-    const int* getDegrees() const { return degrees; }
+    // The degree flags indexed by the pitch class relative to the key, requests applied first.
+    // Audio thread, or an owner that knows no block runs.
+    const int* getDegrees();
 
 private:
-    void rotate();
+    void changed() { requested.fetch_add(1, std::memory_order_release); }
     int relativePitchClass(long long note) const;
     bool isDegree(long long note) const { return degrees[relativePitchClass(note)] != 0; }
 
-    int mode = 0;
+    // Written by the setters on any thread.
+    Relaxed<int> mode = 0;
+    Relaxed<int> scale = 0;
+    Relaxed<int> key = 0;
+    std::atomic<unsigned> requested{0};
+
+    // The audio thread's table and the scale and key it was built for.
     int scaleNotes[kPitchClasses];
     int degrees[kPitchClasses];
-    int scale = 0;
-    int key = 0;
+    int appliedScale = 0;
+    int appliedKey = 0;
+    unsigned applied = 0;
 };

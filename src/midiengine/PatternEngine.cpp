@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <iterator>
 
 namespace {
@@ -60,6 +61,13 @@ PatternEngine::PatternEngine(Util* util, Engine* engine, int index)
     playingNotes.reserve(kPlayingCapacity);
     pendingOutput.reserve(kPendingOutputCapacity);
     stepper = new PatternStepper(util, noteList, this, engine);
+    const SceneStep initial;
+    std::uint64_t word = 0;
+    word = withSceneStepField(word, 0, initial.length);
+    word = withSceneStepField(word, 1, initial.pattern);
+    word = withSceneStepField(word, 2, initial.repeats);
+    for (std::atomic<std::uint64_t>& request : sceneStepRequests)
+        request.store(word, std::memory_order_relaxed);
 }
 
 PatternEngine::~PatternEngine() {
@@ -76,6 +84,19 @@ PatternEngine::~PatternEngine() {
     delete noteList;
     delete transposer;
     delete velocityManager;
+}
+
+// A scene step request holds field f (0 length, 1 pattern, 2 repeats) in bits 16f..16f+15, so
+// that the three travel in one word; values beyond 16 bits are kept at its bounds.
+std::uint64_t PatternEngine::withSceneStepField(std::uint64_t word, int field, int value) {
+    const int shift = 16 * field;
+    const auto bits = static_cast<std::uint16_t>(static_cast<std::int16_t>(
+        std::clamp(value, static_cast<int>(INT16_MIN), static_cast<int>(INT16_MAX))));
+    return (word & ~(std::uint64_t{0xffff} << shift)) | (std::uint64_t{bits} << shift);
+}
+
+int PatternEngine::sceneStepField(std::uint64_t word, int field) {
+    return static_cast<std::int16_t>(static_cast<std::uint16_t>(word >> (16 * field)));
 }
 
 bool PatternEngine::validPattern(int pattern) const {
@@ -136,6 +157,16 @@ void PatternEngine::applyRequests() {
         engine->noteEngine->trackDisabled(index, inputChannel);
     }
     if (patternRequest.take(&value)) selectPattern(value);
+    std::uint32_t steps = pendingSceneSteps.exchange(0, std::memory_order_acquire);
+    for (int c = 0; steps != 0; ++c, steps >>= 1) {
+        if (!(steps & 1u)) continue;
+        const std::uint64_t word = sceneStepRequests[c].load(std::memory_order_acquire);
+        sceneSteps[c].length = sceneStepField(word, 0);
+        sceneSteps[c].pattern = sceneStepField(word, 1);
+        sceneSteps[c].repeats = sceneStepField(word, 2);
+    }
+    stepper->applyRequests();
+    transposer->applyRequests();
 }
 
 void PatternEngine::activate(bool on) {
@@ -165,14 +196,13 @@ void PatternEngine::setHoldSync(int steps) {
 }
 
 void PatternEngine::setSceneStepData(int sceneStep, int field, int value) {
-    if (sceneStep < 0 || sceneStep >= kSceneSteps) return;
-    SceneStep& step = sceneSteps[sceneStep];
-    if (field == 0)
-        step.length = value;
-    else if (field == 1)
-        step.pattern = value;
-    else if (field == 2)
-        step.repeats = value;
+    if (sceneStep < 0 || sceneStep >= kSceneSteps || field < 0 || field >= kSceneStepFields) return;
+    std::atomic<std::uint64_t>& word = sceneStepRequests[sceneStep];
+    std::uint64_t old = word.load(std::memory_order_relaxed);
+    while (!word.compare_exchange_weak(old, withSceneStepField(old, field, value), std::memory_order_release,
+                                       std::memory_order_relaxed)) {
+    }
+    pendingSceneSteps.fetch_or(1u << sceneStep, std::memory_order_release);
 }
 
 // --- Input notes -----------------------------------------------------------------------------
@@ -449,7 +479,7 @@ int PatternEngine::holdSyncSteps() const {
     // 33 or more: the pattern's length.
     constexpr int kLongestHoldSync = 32;
     if (holdSync > kLongestHoldSync) return std::max(1, stepper->getCurrentPatternLength());
-    return std::max(1, holdSync);
+    return std::max(1, holdSync.load());
 }
 
 // Audio thread, from inside the stepper's step start.
@@ -697,7 +727,7 @@ void PatternEngine::setKeyAreaPattern(int pattern) {
 void PatternEngine::selectPattern(int pattern) {
     if (!validPattern(pattern)) return;
     const ControlZone* zone = engine->controlZone;
-    const int steps = zone && zone->sync >= 0 ? zone->sync : stepper->getCurrentPatternLength();
+    const int steps = zone && zone->sync >= 0 ? zone->sync.load() : stepper->getCurrentPatternLength();
     setPendingPatternChange(pattern, steps);
 }
 
@@ -737,12 +767,12 @@ void PatternEngine::setOctaves(int pattern, int octaves) {
 
 int PatternEngine::getOctaves(int pattern) const {
     const PatternParameters* parameters = stepper->getPatternParameters(pattern);
-    return parameters ? parameters->octaves : 1;
+    return parameters ? parameters->octaves.load() : 1;
 }
 
 double PatternEngine::getResolution(int pattern) const {
     const PatternParameters* parameters = stepper->getPatternParameters(pattern);
-    return parameters ? parameters->effectiveResolution : 0.0;
+    return parameters ? parameters->effectiveResolution.load() : 0.0;
 }
 
 void PatternEngine::setSortOrder(int pattern, int uiOrder) {

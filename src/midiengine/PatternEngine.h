@@ -6,6 +6,10 @@
 #include "ActionListener.h"
 #include "ControlRequest.h"
 #include "HoldMode.h"
+#include "Relaxed.h"
+
+#include <atomic>
+#include <cstdint>
 
 #include <vector>
 
@@ -35,11 +39,14 @@ struct Util;
 // `active` at once, so that the MIDI input stops taking notes for a key area that is being
 // switched off.
 //
-// Every other field the router writes (the scalars below) is a plain store read by the audio
-// thread.
+// setHoldSync and the other fields the router writes (the scalars below) are Relaxed: the
+// audio thread reads each whole, old or new. setSceneStepData records the whole scene step
+// (each step has its own request, so a restore of all 16 loses none) and applyRequests copies
+// it in; the key area's stepper and transposer take their requests there too.
 class PatternEngine final : private ActionListener {
 public:
     static constexpr int kSceneSteps = 16;
+    static constexpr int kSceneStepFields = 3;
 
     // A request the key area makes in a piece: a start or a stop, handed to the note engine at
     // the end of the piece.
@@ -55,10 +62,11 @@ public:
         int actionId;  // the step action that started it
     };
     // One step of a scene: play `pattern` for `length` steps, `repeats` + 1 times.
+    // The audio thread reads the three together: a change comes whole through applyRequests.
     struct SceneStep {
-        int length = 1;
-        int repeats = 1;
-        int pattern = 0;
+        Relaxed<int> length = 1;
+        Relaxed<int> repeats = 1;
+        Relaxed<int> pattern = 0;
     };
 
     PatternEngine(Util* util, Engine* engine, int index);
@@ -97,7 +105,8 @@ public:
     // "Hold sync" + 1: a collected chord is swapped in every that many steps (at least 1; 33 or
     // more means at the pattern's end).
     void setHoldSync(int steps);
-    // Scene step 0..15: field 0 its length in steps, 1 its pattern, 2 its repeats.
+    // Scene step 0..15: field 0 its length in steps, 1 its pattern, 2 its repeats. Any thread:
+    // see the threading rule above.
     void setSceneStepData(int sceneStep, int field, int value);
 
     // "Key Area Patterns". Any thread: see the threading rule above.
@@ -134,49 +143,49 @@ public:
     const HoldMode& getReleaseHold() const { return releaseHold; }
 
     Util* util;
-    bool chordMemoryTrigger = false;   // every held note plays the chord-memory slot of its key
-    bool transposeAsSemitones = false; // "Transpose as semitones"
-    int octaveCounter = 0;             // the octave layer of the next walked note
-    int holdSync = 1;                  // swap a collected hold chord every holdSync steps
-    int stepCounter = 0;               // steps ended since the pattern start
-    bool holdOn = false;               // "Hold"
-    bool holdTranspose = false;        // "Hold transpose"
-    bool holdBypass = false;           // "Hold bypass"
-    bool noteRelease = false;          // "Note release"
+    Relaxed<bool> chordMemoryTrigger = false;   // every held note plays the chord-memory slot of its key
+    Relaxed<bool> transposeAsSemitones = false; // "Transpose as semitones"
+    int octaveCounter = 0;                      // the octave layer of the next walked note
+    Relaxed<int> holdSync = 1;                  // swap a collected hold chord every holdSync steps
+    int stepCounter = 0;                        // steps ended since the pattern start
+    Relaxed<bool> holdOn = false;               // "Hold"
+    Relaxed<bool> holdTranspose = false;        // "Hold transpose"
+    Relaxed<bool> holdBypass = false;           // "Hold bypass"
+    Relaxed<bool> noteRelease = false;          // "Note release"
     // Note release: the last key went up; it plays on until the next step boundary.
     bool releasePending = false;
     // The release was armed again at a step end: the step start at the same sample is no
     // boundary for it.
     bool releaseRearmed = false;
-    int arpOnNoteCount = 1; // "Arp on note count"
-    int noteCounter = 0;    // held keys
+    Relaxed<int> arpOnNoteCount = 1; // "Arp on note count"
+    int noteCounter = 0;             // held keys
     bool pendingChange = false;
     int pendingLength = 0; // steps; 0 = at the next step start
     int pendingPattern = 0;
     int pendingSteps = 0;
     SceneStep sceneSteps[kSceneSteps];
-    int lastSceneStep = kSceneSteps - 1;
-    bool sceneMode = false; // "Scene on/off"
+    Relaxed<int> lastSceneStep = kSceneSteps - 1;
+    Relaxed<bool> sceneMode = false; // "Scene on/off"
     int currentSceneStep = 0;
     int sceneStepPlayed = 0;
     int holdSyncCounter = 0;
     int sceneRepeatsDone = 0;
     int index;
-    bool shown = false;   // the key area the editor shows
-    bool started = false; // a phrase has started: pattern selections wait for a step boundary
+    Relaxed<bool> shown = false; // the key area the editor shows
+    bool started = false;        // a phrase has started: pattern selections wait for a step boundary
     bool playing = false;
     double samplesPerBeat = 0.0;
-    bool active = false; // "Keyarea on/off"
-    int inputChannel = 1;
-    int outputChannel = 1;
-    double volume = 0.0; // "Volume": volume x 127 is added to every velocity
-    int sortOrder = 0;
-    bool sendOnlyCC = false;
+    Relaxed<bool> active = false; // "Keyarea on/off"
+    Relaxed<int> inputChannel = 1;
+    Relaxed<int> outputChannel = 1;
+    Relaxed<double> volume = 0.0; // "Volume": volume x 127 is added to every velocity
+    Relaxed<int> sortOrder = 0;
+    Relaxed<bool> sendOnlyCC = false;
     Engine* engine;
-    int sequencerMode = 0; // 1: the key area runs without held notes
-    int lowKey = -1;
-    int highKey = -1;
-    int outputBaseKey = -1;
+    Relaxed<int> sequencerMode = 0; // 1: the key area runs without held notes
+    Relaxed<int> lowKey = -1;
+    Relaxed<int> highKey = -1;
+    Relaxed<int> outputBaseKey = -1;
 
 private:
     // ActionListener: the stepper's reports, audio thread.
@@ -223,6 +232,8 @@ private:
     void selectPattern(int pattern);
     void heldNotesChanged();
     bool validPattern(int pattern) const;
+    static std::uint64_t withSceneStepField(std::uint64_t word, int field, int value);
+    static int sceneStepField(std::uint64_t word, int field);
 
     HoldMode hold;
     HoldMode releaseHold;
@@ -244,4 +255,8 @@ private:
     ControlRequest sceneRequest;
     ControlRequest activeRequest;
     ControlRequest patternRequest;
+    // The scene steps as last requested, three 16-bit fields in one word, and a flag per step
+    // that a request waits.
+    std::atomic<std::uint64_t> sceneStepRequests[kSceneSteps];
+    std::atomic<std::uint32_t> pendingSceneSteps{0};
 };

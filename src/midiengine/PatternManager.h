@@ -2,6 +2,8 @@
 // key area the editor shows.
 #pragma once
 
+#include "Relaxed.h"
+
 class Engine;
 class PatternEngine;
 struct Util;
@@ -30,6 +32,6 @@ public:
     bool isSequencerEnabled() const;
 
     PatternEngine* patternEngines[kKeyAreas] = {}; // owned
-    int currentKeyArea = 0;                        // the key area the editor shows
+    Relaxed<int> currentKeyArea = 0;               // the key area the editor shows
     Engine* engine;
 };

@@ -170,7 +170,7 @@ void PatternStepper::setResetOnNewNote(int n, bool on) {
 void PatternStepper::setPatternLength(int n, int length) {
     if (!validPattern(n)) return;
     patternParameters[n].length = std::clamp(length, 1, kSteps);
-    if (n == currentPattern) applyPatternLength();
+    request(lengthRequest(n));
 }
 
 int PatternStepper::getCurrentPatternLength() const {
@@ -181,12 +181,9 @@ void PatternStepper::setDirectionAndSortOrder(int n, int direction, int sortOrde
     if (!validPattern(n) || direction < 0 || direction >= kDirections || sortOrder < 0 ||
         sortOrder >= kSortOrders)
         return;
-    if (direction != noteDirection && n == currentPattern) {
-        noteDirection = direction;
-        noteWalkState = 0;
-    }
     patternParameters[n].direction = direction;
     patternParameters[n].sortOrder = sortOrder;
+    request(kDirectionRequest);
 }
 
 void PatternStepper::setResolution(int n, double beats) {
@@ -195,23 +192,19 @@ void PatternStepper::setResolution(int n, double beats) {
     if (beats == parameters.resolution) return;
     parameters.resolution = beats;
     parameters.effectiveResolution = beats;
-    // The stepper's own fields describe the clock, which only the current pattern drives.
-    if (n != currentPattern) return;
-    patternResolution = beats;
-    applyResolution();
-    if (listener != nullptr) listener->resolutionChanged();
+    request(kResolutionRequest | rateRequest(n));
 }
 
 void PatternStepper::setRateFreeMode(int n, bool on) {
     if (!validPattern(n)) return;
     patternParameters[n].rateFreeMode = on;
-    applyResolution();
+    request(kResolutionRequest);
 }
 
 void PatternStepper::setRateFreeValue(int n, double hz) {
     if (!validPattern(n) || !std::isfinite(hz)) return;
     patternParameters[n].rateFreeValue = std::clamp(hz, kMinFreeRate, kMaxFreeRate);
-    applyResolution();
+    request(kResolutionRequest);
 }
 
 void PatternStepper::setStepGate(int n, int s, double gate) {
@@ -276,8 +269,9 @@ ControlLooper* PatternStepper::getControlLooper(int n, int l) {
 }
 
 void PatternStepper::setLoopDirection(int n, int l, int mode) {
-    if (!validLane(n, l)) return;
-    lane(n, l).setDirection(mode);
+    if (!validLane(n, l) || mode < Looper::kUp || mode > Looper::kDownAlt) return;
+    laneDirectionRequests[n * kLanes + l].post(mode);
+    laneDirectionPatterns.fetch_or(1u << n, std::memory_order_release);
 }
 
 void PatternStepper::setResetOnPatternReset(int n, int l, bool on) {
@@ -321,6 +315,24 @@ void PatternStepper::setNoteList(NoteList* notes) {
     noteList->sortNotes(patternParameters[currentPattern].sortOrder);
 }
 
+void PatternStepper::applyRequests() {
+    const unsigned what = requests.exchange(0, std::memory_order_acquire);
+    if (what & kResolutionRequest) {
+        patternResolution = patternParameters[currentPattern].resolution;
+        applyResolution();
+        if (listener != nullptr && (what & rateRequest(currentPattern))) listener->resolutionChanged();
+    }
+    if (what & lengthRequest(currentPattern)) applyPatternLength();
+    if (what & kDirectionRequest) applyDirection();
+    std::uint32_t patterns = laneDirectionPatterns.exchange(0, std::memory_order_acquire);
+    for (int n = 0; patterns != 0; ++n, patterns >>= 1) {
+        if (!(patterns & 1u)) continue;
+        int mode = 0;
+        for (int l = 0; l < kLanes; ++l)
+            if (laneDirectionRequests[n * kLanes + l].take(&mode)) lane(n, l).setDirection(mode);
+    }
+}
+
 // --- Clock control -------------------------------------------------------------------------
 
 PatternStep& PatternStepper::laneStep(int l) {
@@ -334,7 +346,7 @@ bool PatternStepper::laneApplies(int l, const PatternStep& step) const {
 
 double PatternStepper::getStepLength() {
     const PatternStep& step = laneStep(kLengthLane);
-    return laneApplies(kLengthLane, step) ? step.length : 1.0;
+    return laneApplies(kLengthLane, step) ? step.length.load() : 1.0;
 }
 
 bool PatternStepper::getFreeMode() {
@@ -349,7 +361,8 @@ double PatternStepper::currentPatternResolution(double samplesPerBeatValue) cons
         double beats = util->sampleRate / parameters.rateFreeValue / samplesPerBeatValue;
         if (isUsableResolution(beats)) return beats;
     }
-    return isUsableResolution(parameters.effectiveResolution) ? parameters.effectiveResolution : kSixteenth;
+    return isUsableResolution(parameters.effectiveResolution) ? parameters.effectiveResolution.load()
+                                                              : kSixteenth;
 }
 
 void PatternStepper::applyResolution() {
@@ -594,7 +607,7 @@ StepperAction* PatternStepper::getActionStartPosition(double samplesPerBeatValue
     const int k = lane(currentPattern, kShiftLane).getFutureStep(lookAhead);
     const PatternStep& shiftStep = stepOf(currentPattern, k);
     const double shift = laneApplies(kShiftLane, shiftStep)
-                             ? std::trunc(std::clamp(shiftStep.sampleShift, -kMaxShift, kMaxShift))
+                             ? std::trunc(std::clamp(shiftStep.sampleShift.load(), -kMaxShift, kMaxShift))
                              : 0.0;
     ControlLooper& lengthLooper = lane(currentPattern, kLengthLane);
     if (lengthLooper.enabled) lengthLooper.getFutureStep(lookAhead);
@@ -608,7 +621,7 @@ StepperAction* PatternStepper::getActionStartPosition(double samplesPerBeatValue
         // Every second grid line swings.
         const double g = std::round(beat / r);
         if (g >= 0.0 && std::fmod(g, 2.0) == 1.0) {
-            const double swing = std::clamp(parameters.swing, 0.0, 1.0);
+            const double swing = std::clamp(parameters.swing.load(), 0.0, 1.0);
             startBeat = beat + r * swing * 0.5;
             swungSample = s + std::round(r * samplesPerBeatValue * swing * 0.5);
         }
@@ -628,11 +641,11 @@ void PatternStepper::getActionEndPosition(double startSample, double samplesPerB
                                           StepperAction* action) {
     const PatternParameters& parameters = patternParameters[currentPattern];
     const double e = currentPatternResolution(samplesPerBeatValue);
-    const double f = std::clamp(parameters.gate, kMinGate, kMaxGate);
+    const double f = std::clamp(parameters.gate.load(), kMinGate, kMaxGate);
 
     const PatternStep& shiftStep = stepOf(currentPattern, std::clamp(action->step, 0, kSteps - 1));
     const double shiftEnd = laneApplies(kShiftLane, shiftStep)
-                                ? std::trunc(std::clamp(shiftStep.sampleShift, -kMaxShift, kMaxShift))
+                                ? std::trunc(std::clamp(shiftStep.sampleShift.load(), -kMaxShift, kMaxShift))
                                 : 0.0;
 
     Note note = getNextNote(action);
@@ -721,21 +734,21 @@ Note PatternStepper::getNextNote(StepperAction*) {
     };
 
     const PatternStep& accent = valueStep(kAccentLane);
-    note.accent = laneApplies(kAccentLane, accent) ? accent.accent : 0.0;
+    note.accent = laneApplies(kAccentLane, accent) ? accent.accent.load() : 0.0;
     const PatternStep& transpose = valueStep(kTransposeLane);
-    note.stepTranspose = laneApplies(kTransposeLane, transpose) ? transpose.transpose : 0;
+    note.stepTranspose = laneApplies(kTransposeLane, transpose) ? transpose.transpose.load() : 0;
     const PatternStep& gate = valueStep(kGateLane);
-    note.gate = laneApplies(kGateLane, gate) ? gate.gate : 0.0;
+    note.gate = laneApplies(kGateLane, gate) ? gate.gate.load() : 0.0;
     const PatternStep& length = laneStep(kLengthLane);
-    note.length = laneApplies(kLengthLane, length) ? length.length : 1.0;
+    note.length = laneApplies(kLengthLane, length) ? length.length.load() : 1.0;
     const PatternStep& div = valueStep(kDivLane);
-    note.division = laneApplies(kDivLane, div) ? div.div : 1.0;
+    note.division = laneApplies(kDivLane, div) ? div.div.load() : 1.0;
     const PatternStep& shift = laneStep(kShiftLane);
-    note.shift = laneApplies(kShiftLane, shift) ? shift.sampleShift : 0.0;
+    note.shift = laneApplies(kShiftLane, shift) ? shift.sampleShift.load() : 0.0;
     const PatternStep& chordNotes = valueStep(kChordNotesLane);
-    note.chordNotes = laneApplies(kChordNotesLane, chordNotes) ? chordNotes.chordNotes : 0;
+    note.chordNotes = laneApplies(kChordNotesLane, chordNotes) ? chordNotes.chordNotes.load() : 0;
     const PatternStep& chordMemory = valueStep(kChordMemoryLane);
-    note.chordMemory = laneApplies(kChordMemoryLane, chordMemory) ? chordMemory.chordMemory : -1;
+    note.chordMemory = laneApplies(kChordMemoryLane, chordMemory) ? chordMemory.chordMemory.load() : -1;
 
     const PatternStep& order = valueStep(kOrderLane);
     note.rest = !order.lanePlay[kOrderLane] || (lane(currentPattern, kOrderLane).enabled && order.mode == 1);

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "ControlLooper.h"
+#include "ControlRequest.h"
 #include "PatternParameters.h"
 #include "PatternStep.h"
 #include "Stepper.h"
 #include "StepperAction.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <random>
@@ -21,9 +23,14 @@ struct Util;
 // clock, switches patterns, and turns the steps that start into timed actions that it reports
 // to its key area through ActionListener.
 //
-// Threads: the setters are called by the controller's router on the user-interface and
-// preset-loader threads; each is a store of plain values, checked against its parameter's
-// range. Everything else runs on the audio thread (the clock, start, stop, the resets and the
+// Threads: the setters are called by the controller's router on any thread (user interface,
+// preset loader, the audio thread itself). Each stores whole values (Relaxed), checked against
+// its parameter's range. What the clock and the note walk also change themselves (the clock's
+// resolution, the main step's range, the walk's direction, a lane looper's direction) is only
+// requested there: applyRequests carries the requests out on the audio thread, at the start of
+// every block (through the key area) and of every clock run. Each pattern and each lane looper
+// keeps its own request, so a state restore that sets them all before the next block loses
+// none. Everything else runs on the audio thread (the clock, start, stop, the resets and the
 // pattern switches), and nothing there allocates: actions come from a pool made at
 // construction.
 class PatternStepper : public Stepper {
@@ -114,6 +121,11 @@ public:
     int getCurrentPattern() const { return currentPattern; }
     // The resolution applied to the clock (a free rate already converted to beats).
     double getEffectiveResolution() const { return effectiveResolution; }
+
+    // Audio thread, or an owner that knows no block runs: carries out the requested changes of
+    // the clock, the main step's range, the note walk's direction and the lane loopers'
+    // directions.
+    void applyRequests() override;
 
     // Clock control by the key area; audio thread.
     double getStepLength() override;
@@ -232,15 +244,15 @@ private:
     // The main step wrapped: the lane loopers that follow the pattern start again.
     void resetLanesAtPatternWrap();
 
-    bool gateLengthInSteps = false;
+    Relaxed<bool> gateLengthInSteps = false;
     std::vector<StepperAction*> actions;
     ActionListener* listener;
     PatternParameters patternParameters[kPatterns];
     PatternStep patternSteps[kPatterns][kSteps];
     std::vector<ControlLooper> controlLoopers;
     int noteDirection = 0;
-    int currentPattern = 0;
-    double effectiveResolution = 0.25;
+    Relaxed<int> currentPattern = 0;
+    Relaxed<double> effectiveResolution = 0.25;
     double patternResolution = 0.0;
     bool resetOnNewNotePending = false;
     bool holdResetPending = false;
@@ -255,6 +267,18 @@ private:
 
     std::vector<StepperAction> actionPool;
     std::vector<StepperAction*> freeActions;
+    // The requests of the setters, for applyRequests: bits of what to re-apply from the current
+    // pattern, the patterns whose Rate or length was set (only the current one's reaches the
+    // clock), the patterns whose lane loopers have a direction request, and those requests.
+    enum Request : unsigned { kResolutionRequest = 1, kDirectionRequest = 2 };
+    static unsigned rateRequest(int n) { return 1u << (4 + n); }
+    static unsigned lengthRequest(int n) { return 1u << (4 + kPatterns + n); }
+    static_assert(4 + 2 * kPatterns <= 32, "the request bits fit one word");
+    void request(unsigned what) { requests.fetch_or(what, std::memory_order_release); }
+    std::atomic<unsigned> requests{0};
+    std::atomic<std::uint32_t> laneDirectionPatterns{0};
+    ControlRequest laneDirectionRequests[kPatterns * kLanes];
+
     // Set while a step end is reported, so that a stop called from the report does not end the
     // step a second time.
     bool endingStep = false;

@@ -145,6 +145,7 @@ void Stepper::process(double position, double frames, double samplesPerBeatValue
     // A clock without a tempo cannot place a step; the engine keeps such values away.
     if (util == nullptr || !(util->samplesPerBeat > 0.0) || !std::isfinite(util->samplesPerBeat)) return;
 
+    applyRequests();
     samplesPerBeat = samplesPerBeatValue;
     setStarted(1);
 

@@ -32,7 +32,7 @@ public:
     Stepper& operator=(const Stepper&) = delete;
 
     // Step length in beats; a value that is not a positive, finite number is ignored.
-    // Any thread: the clock reads it at the next step boundary.
+    // Audio thread: the clock reads it at the next step boundary.
     void setResolution(double beats);
     double getResolution() const { return resolution; }
     double getSamplesPerBeat() const { return samplesPerBeat; }
@@ -56,6 +56,9 @@ public:
     // Length of the current step in steps.
     virtual double getStepLength();
     virtual void panicReset() = 0;
+    // Audio thread, first thing in every clock run: the concrete stepper carries out what other
+    // threads asked of it.
+    virtual void applyRequests() {}
 
     // Makes `record` the timing record of a step that starts at `beat` (snap false) or, with
     // snap true, where a starting clock would put it; sets the next step start from its end.
@@ -106,7 +109,7 @@ protected:
     double nextStepStart = -1.0;
 
 private:
-    double resolution;
+    Relaxed<double> resolution;
     double samplesPerBeat = 0.0;
     std::vector<Step> stepRecords;
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Relaxed.h"
+
 class NoteList;
 struct Note;
 
@@ -14,5 +16,5 @@ public:
     // Audio thread.
     int getVelocity(const NoteList* list, const Note* note) const;
 
-    int mode = kMax; // "Velocity mode", written by the controller
+    Relaxed<int> mode = kMax; // "Velocity mode", written by the controller on any thread
 };

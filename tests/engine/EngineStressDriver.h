@@ -353,7 +353,7 @@ private:
             a->outputChannel = in.chance(70) ? t + 1 : in.range(1, 16);
             a->lowKey = in.chance(70) ? 36 : in.range(0, 72);
             a->highKey = in.chance(70) ? 96 : in.range(a->lowKey, 127);
-            a->outputBaseKey = in.chance(80) ? a->lowKey : in.range(0, 127);
+            a->outputBaseKey = in.chance(80) ? a->lowKey.load() : in.range(0, 127);
             a->holdSync = 1;
             a->getTransposer()->setScale(in.chance(70) ? MIDITranspose::kScaleOff : in.range(0, 39));
             a->getVelocityManager()->mode = in.range(0, 4);
@@ -500,7 +500,7 @@ private:
         int key;
         if (in.chance(85)) {
             const PatternEngine* a = area(in.range(0, kKeyAreas - 1));
-            key = in.range(std::max(0, a->lowKey), std::clamp(a->highKey, 0, 127));
+            key = in.range(std::max(0, a->lowKey.load()), std::clamp(a->highKey.load(), 0, 127));
         } else {
             key = in.range(0, 127);
         }
@@ -958,10 +958,10 @@ private:
                 std::string keys;
                 for (const Note* n : a->getNoteList()->getSortedNotes())
                     keys += " " + std::to_string(n->key);
-                std::snprintf(text, sizeof text,
-                              "  area %d %s ch %d->%d keys %d..%d hold %d playing %zu notes:", t,
-                              a->active ? "on" : "off", a->inputChannel, a->outputChannel, a->lowKey,
-                              a->highKey, a->holdOn ? 1 : 0, a->getPlayingNotes().size());
+                std::snprintf(
+                    text, sizeof text, "  area %d %s ch %d->%d keys %d..%d hold %d playing %zu notes:", t,
+                    a->active ? "on" : "off", a->inputChannel.load(), a->outputChannel.load(),
+                    a->lowKey.load(), a->highKey.load(), a->holdOn ? 1 : 0, a->getPlayingNotes().size());
                 trace->push_back(text + keys);
             }
         }

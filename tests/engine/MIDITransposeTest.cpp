@@ -12,7 +12,7 @@ constexpr int kOff = MIDITranspose::kScaleOff;
 constexpr int kMajor = 0;
 constexpr int kChromatic = 12;
 
-std::vector<int> degreesOf(const MIDITranspose& t) {
+std::vector<int> degreesOf(MIDITranspose& t) {
     return std::vector<int>(t.getDegrees(), t.getDegrees() + MIDITranspose::kPitchClasses);
 }
 

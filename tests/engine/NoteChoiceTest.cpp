@@ -186,6 +186,7 @@ TEST_F(NoteChoice, DirectionChangeRestartsTheTurn) {
     EXPECT_EQ(keys(5), (std::vector<int>{60, 64, 67, 67, 64}));
     EXPECT_EQ(stepper.getNoteWalkState(), 1);
     stepper.setDirectionAndSortOrder(0, 0, NoteList::kAscending);
+    stepper.applyRequests();
     EXPECT_EQ(stepper.getNoteWalkState(), 0);
     EXPECT_EQ(keys(3), (std::vector<int>{67, 60, 64}));
 }

@@ -68,17 +68,22 @@ TEST_F(PatternStepperTest, NewStepperHoldsTheEngineInitialValuesNotTheController
     EXPECT_DOUBLE_EQ(stepper.getResolution(), 0.25);
 }
 
+// The setters only record; the clock takes them on the audio thread, at applyRequests.
 TEST_F(PatternStepperTest, SetResolutionNotifiesOnceAndOnlyForTheCurrentPattern) {
     stepper.setResolution(0, 0.25);
     stepper.setResolution(0, 0.25);
+    stepper.applyRequests();
     EXPECT_EQ(listener.resolutionChanges, 1);
 
     stepper.setResolution(3, 0.5);
+    stepper.applyRequests();
     EXPECT_EQ(listener.resolutionChanges, 1);
     EXPECT_DOUBLE_EQ(stepper.getResolution(), 0.25);
     EXPECT_DOUBLE_EQ(stepper.getPatternParameters(3)->effectiveResolution, 0.5);
 
     stepper.setResolution(0, PatternStepper::rateResolution(6));
+    EXPECT_DOUBLE_EQ(stepper.getResolution(), 0.25);
+    stepper.applyRequests();
     EXPECT_EQ(listener.resolutionChanges, 2);
     EXPECT_DOUBLE_EQ(stepper.getResolution(), 1.0);
 
@@ -86,6 +91,7 @@ TEST_F(PatternStepperTest, SetResolutionNotifiesOnceAndOnlyForTheCurrentPattern)
     stepper.setResolution(0, 0.0);
     stepper.setResolution(0, std::nan(""));
     stepper.setResolution(12, 0.5);
+    stepper.applyRequests();
     EXPECT_EQ(listener.resolutionChanges, 2);
     EXPECT_DOUBLE_EQ(stepper.getResolution(), 1.0);
 }
@@ -95,23 +101,28 @@ TEST_F(PatternStepperTest, FreeRateGivesBeatsPerStepAndNeverDividesByZero) {
     util.samplesPerBeat = 24000.0;
     // Free mode before the controller gave a free rate: the Rate resolution stays.
     stepper.setRateFreeMode(0, true);
+    stepper.applyRequests();
     EXPECT_DOUBLE_EQ(stepper.getResolution(), 0.25);
 
     stepper.setRateFreeValue(0, 8.0);
+    stepper.applyRequests();
     EXPECT_DOUBLE_EQ(stepper.getResolution(), 0.25);
     EXPECT_DOUBLE_EQ(stepper.getEffectiveResolution(), 0.25);
     EXPECT_TRUE(stepper.getFreeMode());
 
     stepper.setRateFreeValue(0, 2.0);
+    stepper.applyRequests();
     EXPECT_DOUBLE_EQ(stepper.getResolution(), 1.0);
     // Out of the parameter's range: limited to 1..20 steps per second.
     stepper.setRateFreeValue(0, 0.0);
+    stepper.applyRequests();
     EXPECT_DOUBLE_EQ(stepper.getPatternParameters(0)->rateFreeValue, 1.0);
     EXPECT_DOUBLE_EQ(stepper.getResolution(), 2.0);
 
     // Free mode off: back to the pattern's Rate, which the free rate did not overwrite.
     stepper.setResolution(0, 0.5);
     stepper.setRateFreeMode(0, false);
+    stepper.applyRequests();
     EXPECT_DOUBLE_EQ(stepper.getResolution(), 0.5);
     EXPECT_DOUBLE_EQ(stepper.getPatternParameters(0)->effectiveResolution, 0.5);
 }
@@ -130,19 +141,24 @@ TEST_F(PatternStepperTest, ToggleLaneWritesTheNegationOfOnePatternToAllTwelve) {
 
 TEST_F(PatternStepperTest, PatternLengthMovesTheRunningClockOnlyForTheCurrentPattern) {
     stepper.setPatternLength(4, 8);
+    stepper.applyRequests();
     EXPECT_EQ(stepper.getEnd(), 32);
     EXPECT_EQ(stepper.getPatternParameters(4)->length, 8);
 
     stepper.setPatternLength(0, 8);
+    EXPECT_EQ(stepper.getEnd(), 32);
+    stepper.applyRequests();
     EXPECT_EQ(stepper.getEnd(), 8);
     EXPECT_EQ(stepper.getSteps(), 8);
     EXPECT_EQ(stepper.getCurrentPatternLength(), 8);
 
     // A corrupt length of 0 or 40 still leaves a playable loop.
     stepper.setPatternLength(0, 0);
+    stepper.applyRequests();
     EXPECT_EQ(stepper.getCurrentPatternLength(), 1);
     EXPECT_EQ(stepper.getEnd(), 1);
     stepper.setPatternLength(0, 40);
+    stepper.applyRequests();
     EXPECT_EQ(stepper.getEnd(), 32);
 }
 
