@@ -20,8 +20,24 @@ double limitWeight(float alpha) {
     return alpha > 1.0f ? 1.0 : alpha;
 }
 
-int copyChannel(int d, int s, int k) {
-    return (d * (256 - k) + s * k + 128) >> 8;
+// The COPY rule for all four channels at once, two per 32-bit word (red with blue, alpha with
+// green): each 16-bit lane holds at most 255 * 256 + 128 < 65536, so no lane carries into the
+// next and the result equals the per-channel formula exactly.
+constexpr uint32_t kLanes = 0x00ff00ffu;
+constexpr uint32_t kLaneHalves = 0x00800080u;
+
+// The source's share of each lane pair, with the rounding half added.
+uint32_t sourceShareRB(LICE_pixel s, int k) {
+    return (s & kLanes) * static_cast<uint32_t>(k) + kLaneHalves;
+}
+uint32_t sourceShareAG(LICE_pixel s, int k) {
+    return ((s >> 8) & kLanes) * static_cast<uint32_t>(k) + kLaneHalves;
+}
+
+LICE_pixel copyPacked(LICE_pixel d, uint32_t shareRB, uint32_t shareAG, uint32_t inverseK) {
+    const uint32_t rb = (((d & kLanes) * inverseK + shareRB) >> 8) & kLanes;
+    const uint32_t ag = (((d >> 8) & kLanes) * inverseK + shareAG) & ~kLanes;
+    return rb | ag;
 }
 
 int addChannel(int d, int s, int k) {
@@ -36,9 +52,7 @@ int dodgeChannel(int d, int s, int k) {
 template <int Op> LICE_pixel blend(LICE_pixel d, LICE_pixel s, int k) {
     if (Op == LICE_BLIT_MODE_COPY) {
         if (k == 256) return s;
-        return LICE_RGBA(
-            copyChannel(LICE_GETR(d), LICE_GETR(s), k), copyChannel(LICE_GETG(d), LICE_GETG(s), k),
-            copyChannel(LICE_GETB(d), LICE_GETB(s), k), copyChannel(LICE_GETA(d), LICE_GETA(s), k));
+        return copyPacked(d, sourceShareRB(s, k), sourceShareAG(s, k), static_cast<uint32_t>(256 - k));
     } else if (Op == LICE_BLIT_MODE_ADD) {
         return LICE_RGBA(addChannel(LICE_GETR(d), LICE_GETR(s), k), addChannel(LICE_GETG(d), LICE_GETG(s), k),
                          addChannel(LICE_GETB(d), LICE_GETB(s), k), LICE_GETA(d));
@@ -100,6 +114,13 @@ template <int Op> void fillRows(LICE_IBitmap* dest, int x, int y, int w, int h, 
         LICE_pixel* d = dest->getBits() + static_cast<long long>(y + row) * span + x;
         if (Op == LICE_BLIT_MODE_COPY && k == 256) {
             std::fill(d, d + w, colour);
+            continue;
+        }
+        if (Op == LICE_BLIT_MODE_COPY) {
+            const uint32_t shareRB = sourceShareRB(colour, k), shareAG = sourceShareAG(colour, k);
+            const uint32_t inverseK = static_cast<uint32_t>(256 - k);
+            for (int i = 0; i < w; ++i)
+                d[i] = copyPacked(d[i], shareRB, shareAG, inverseK);
             continue;
         }
         for (int i = 0; i < w; ++i)
