@@ -89,10 +89,19 @@ Distance outline(Distance a, float width) {
 
 } // namespace shape
 
+// Source over destination, both not premultiplied: an opaque panel stays opaque under translucent
+// shading, and translucent pixels of a control image keep what lies beneath them.
 void Painter::blendPixel(int x, int y, PaintColour c, float coverage) {
     if (x < 0 || y < 0 || x >= width || y >= height || coverage <= 0) return;
-    LICE_FillRect(bmp, x, top + y, 1, 1, LICE_RGBA(c.r, c.g, c.b, c.a), coverage,
-                  LICE_BLIT_MODE_COPY | LICE_BLIT_USE_ALPHA);
+    LICE_pixel& d = bmp->getBits()[(top + y) * bmp->getRowSpan() + x];
+    float sa = coverage * c.a / 255.0f, da = LICE_GETA(d) / 255.0f;
+    float oa = sa + da * (1 - sa);
+    if (oa <= 0) return;
+    auto channel = [&](int sc, int dc) {
+        return static_cast<int>((sc * sa + dc * da * (1 - sa)) / oa + 0.5f);
+    };
+    d = LICE_RGBA(channel(c.r, LICE_GETR(d)), channel(c.g, LICE_GETG(d)), channel(c.b, LICE_GETB(d)),
+                  static_cast<int>(oa * 255 + 0.5f));
 }
 
 void Painter::fill(const shape::Distance& d, PaintColour c) {
@@ -110,11 +119,9 @@ void Painter::fillGradient(const shape::Distance& d, PaintColour c1, PaintColour
 }
 
 void Painter::rect(int x, int y, int w, int h, PaintColour c) {
-    int x0 = std::max(x, 0), y0 = std::max(y, 0);
-    int x1 = std::min(x + w, width), y1 = std::min(y + h, height);
-    if (x1 <= x0 || y1 <= y0) return;
-    LICE_FillRect(bmp, x0, top + y0, x1 - x0, y1 - y0, LICE_RGBA(c.r, c.g, c.b, c.a), 1.0f,
-                  LICE_BLIT_MODE_COPY | LICE_BLIT_USE_ALPHA);
+    for (int py = std::max(y, 0); py < std::min(y + h, height); ++py)
+        for (int px = std::max(x, 0); px < std::min(x + w, width); ++px)
+            blendPixel(px, py, c, 1);
 }
 
 void Painter::setFontFolder(const std::string& folder) {

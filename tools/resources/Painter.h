@@ -1,4 +1,4 @@
-// Antialiased shapes and text for the image generators, drawn with the raster kit: a shape is a
+// Antialiased shapes and text for the image generators, drawn into raster-kit bitmaps: a shape is a
 // signed distance (negative inside, in pixels), and its coverage at a pixel centre is 0.5 - distance,
 // limited to 0..1.
 #pragma once
