@@ -86,6 +86,17 @@ void Processor::processDoubleReplacing(double samplePosition, double blockOffset
     double offset = blockOffset;
 
     while (remaining > 0) {
+        if (!running && noteEngine->heldTotal <= 0) {
+            // Nothing is held: the own clock waits at its start (in Cubase the host position
+            // where the transport stopped), so that the next key starts it at the key's own
+            // sample, wherever the host cut its blocks.
+            position = hostIsCubase ? samplePosition : resetPosition;
+            piecePosition = position;
+            if (util) {
+                util->samplePosition = position - offset;
+                util->beatPosition = util->samplePosition / samplesPerBeat;
+            }
+        }
         const int n = noteEngine->processNotes(piecePosition, remaining, loopEnd);
         if (n == 0) break;
         remaining -= n;

@@ -119,7 +119,9 @@ void Stepper::beginStep(Step* record, double startBeat, double startSample) {
 void Stepper::firstStepStart(double position, double* beat, double* sample) const {
     bool immediately = engine != nullptr && engine->startNoteImmediately;
     if (util->loopWrapped || immediately || !util->transportRunning) {
-        *beat = util->beatPosition;
+        // At the piece where the key arrives, its own sample and beat: the block start would
+        // make the first step depend on how the host cuts its blocks.
+        *beat = beatAtSample(position);
         *sample = position;
     } else {
         *beat = snappedBeat(beatAtSample(position));

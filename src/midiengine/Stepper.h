@@ -128,7 +128,8 @@ private:
     // concrete stepper, which restarts its step in place).
     bool hostRelocated(int blockOffset) const;
 
-    // Where a starting clock puts its first step: at the block's beat position after a loop
-    // jump, with start-notes-immediately or with the transport stopped, else on the grid.
+    // Where a starting clock puts its first step: at once, at the piece's own sample and beat,
+    // after a loop jump, with start-notes-immediately or with the transport stopped; else on
+    // the next grid line.
     void firstStepStart(double position, double* beat, double* sample) const;
 };

@@ -172,16 +172,16 @@ INSTANTIATE_TEST_SUITE_P(
         FirstStepCase{"LoopJumpStartsAtTheBlock", true, false, true, 10.1, 10.1, 10.25}),
     [](const ::testing::TestParamInfo<FirstStepCase>& info) { return std::string(info.param.name); });
 
-TEST_F(StepClock, ImmediateStartAnchorsAtTheBlockNotAtTheSubBlock) {
+TEST_F(StepClock, ImmediateStartAnchorsAtTheSubBlockWhereTheKeyArrives) {
     engine.setStartNoteImmediately(true);
     util.beatPosition = 10.1;
-    util.samplePosition = std::round(10.1 * kSamplesPerBeat);
-    clock.process(util.samplePosition + 96, 400, kSamplesPerBeat, false, 96);
+    util.samplePosition = 10.1 * kSamplesPerBeat;
+    clock.process(util.samplePosition + 48, 400, kSamplesPerBeat, false, 48);
 
-    // The first step is shorter than a step: it began at the block start and plays at once.
+    // The first step starts at once, at the key's own sample and beat, and ends on the grid.
     ASSERT_EQ(clock.starts.size(), 2u);
-    EXPECT_EQ(clock.starts[0], (StepEvent{0, 10.1, 96}));
-    EXPECT_EQ(clock.getStepRecord(0)->startSample, util.samplePosition + 96);
+    EXPECT_EQ(clock.starts[0], (StepEvent{0, 10.125, 48}));
+    EXPECT_EQ(clock.getStepRecord(0)->startSample, util.samplePosition + 48);
     EXPECT_EQ(clock.ends[0], (StepEvent{0, 10.25, 288}));
     EXPECT_EQ(clock.starts[1], (StepEvent{1, 10.25, 288}));
 }

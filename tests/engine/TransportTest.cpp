@@ -148,3 +148,53 @@ TEST(Transport, APositionThatIsNotANumberIsTakenFromTheBlock) {
 }
 
 } // namespace
+
+namespace {
+
+// A chord pressed off the grid: where the first step starts is the key's own sample, so what
+// is heard does not depend on how the host cuts its blocks.
+TEST(Transport, AChordPressedOffTheGridSoundsTheSameInEveryBlockSize) {
+    struct Case {
+        const char* name;
+        bool running;
+        bool immediately;
+        long firstOn;  // where the first note starts
+        long firstOff; // and ends, at nine tenths of its step
+    };
+    const Case cases[] = {
+        // The first step runs from the key to the next grid line.
+        {"start notes immediately", true, true, 3000, 3000 + (kStep - 3000) * 9 / 10},
+        // The engine's own clock starts on the key.
+        {"transport stopped", false, false, 3000, 3000 + kGateEnd},
+        {"on the grid", true, false, kStep, kStep + kGateEnd},
+    };
+    constexpr long kPressed = 3000;
+    constexpr long kReleased = kPressed + 5 * kStep + 1234;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<Heard> first;
+        for (int frames : {1, 7, 64, 512, 4096}) {
+            SCOPED_TRACE(frames);
+            KeyAreaHarness h;
+            h.util.transportRunning = c.running;
+            h.engine.setStartNoteImmediately(c.immediately);
+            for (int key : {60, 64, 67}) {
+                h.press(key, kPressed);
+                h.release(key, kReleased);
+            }
+            h.runTo(kReleased + 2 * kStep, frames);
+            const std::vector<Heard> heard = h.timeline();
+            ASSERT_FALSE(heard.empty());
+            ASSERT_GE(heard.size(), 2u);
+            EXPECT_EQ(heard[0], on(60, c.firstOn));
+            EXPECT_EQ(heard[1], off(60, c.firstOff));
+            EXPECT_TRUE(h.everyNoteEndsOnce());
+            if (first.empty())
+                first = heard;
+            else
+                EXPECT_THAT(heard, ElementsAreArray(first));
+        }
+    }
+}
+
+} // namespace
