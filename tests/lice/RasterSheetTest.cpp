@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -96,8 +97,9 @@ TEST(LiceSheet, DrawsEveryModeFillAndLineIntoAPngFile) {
     const int rampX = 2 * (kTileW + kGap) + kGap + 10, rampY = kGap + (kTileH + kGap) + 10;
     EXPECT_EQ(LICE_GetPixel(&sheet, rampX, rampY), LICE_GetPixel(&sheet, rampX, rampY - 1));
 
-    ASSERT_TRUE(LICE_WritePNG("raster-sheet.png", &sheet, false));
-    std::unique_ptr<LICE_IBitmap> back(LICE_LoadPNG("raster-sheet.png"));
+    const std::string path = std::string(QUILO_BUILD_DIR) + "/raster-sheet.png";
+    ASSERT_TRUE(LICE_WritePNG(path.c_str(), &sheet, false));
+    std::unique_ptr<LICE_IBitmap> back(LICE_LoadPNG(path.c_str()));
     ASSERT_TRUE(back);
     ASSERT_EQ(back->getWidth(), kSheetW);
     ASSERT_EQ(back->getHeight(), kSheetH);
