@@ -5,6 +5,9 @@
 #include "ControlZoneEditor.h"
 #include "CopyPasteManager.h"
 #include "HalvoApp.h"
+#include "MIDITranspose.h"
+#include "NoteEngine.h"
+#include "NoteOutAction.h"
 #include "ParameterTable.h"
 #include "PatternEngine.h"
 #include "PatternManager.h"
@@ -14,6 +17,8 @@
 #include "mutex.h"
 
 #include <chrono>
+#include <climits>
+#include <cmath>
 #include <cstdio>
 #include <algorithm>
 #include <cstring>
@@ -27,6 +32,32 @@ constexpr int kLatency = 0;
 constexpr int kSideChainChannels = 0;
 // Index of the last pattern of a key area: "Key Area Patterns" is normalised over 0..11.
 constexpr double kLastPattern = ParamMap::kPatterns - 1;
+
+// The tempo the controller counts with when the host gives none.
+constexpr double kFallbackBeatsPerMinute = 120.0;
+constexpr double kFallbackSampleRate = 44100.0;
+// The CC-teach ramp climbs this much a block and starts again above the highest controller value.
+constexpr double kRampStep = 0.1;
+constexpr double kRampTop = 127.0;
+constexpr int kAllChannels = 16;
+constexpr int kNoteOffVelocity = 127;
+// Controllers that MIDI learn takes; pitch bend is learned as the last of them.
+constexpr int kFirstLearnedCC = 1;
+constexpr int kLastLearnedCC = 119;
+constexpr int kPitchBendCC = 119;
+
+bool positiveAndFinite(double value) {
+    return std::isfinite(value) && value > 0.0;
+}
+
+// A whole number of a double (samples, a parameter value), limited to the int range; not a
+// number gives 0.
+int wholeNumber(double value) {
+    if (!(value == value)) return 0;
+    if (value <= static_cast<double>(INT_MIN)) return INT_MIN;
+    if (value >= static_cast<double>(INT_MAX)) return INT_MAX;
+    return static_cast<int>(value);
+}
 
 const char* const kNoteNames[12] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
 
@@ -62,9 +93,14 @@ Halvo::Halvo(IPlugInstanceInfo info, const HalvoIdentity& identity)
     // The chord table arrives with the editor; until then the chord selection has no texts.
     ParameterTable(*this, GetHost()).defineAll({}, identity.midiOutputChoices);
 
+    initTimeInfo();
     for (auto& row : ccNumbers)
-        for (int& cc : row)
+        for (std::atomic<int>& cc : row)
             cc = -1;
+    for (auto& row : passedNoteOutKey)
+        for (int& key : row)
+            key = -1;
+    passThroughQueue.reserve(kPassThroughReserve);
 
     app = new HalvoApp(&util, this, &engine);
     controlManager = new ControlManager();
@@ -116,6 +152,7 @@ void Halvo::applySettings() {
     engine.setStartNoteImmediately(s[SettingsManager::kStartNotesImmediately]);
     orderOnly = s[SettingsManager::kOrderOnly];
     transposeAllOutput = s[SettingsManager::kTransposeAllOutputNotes];
+    transposeAsSemitones = s[SettingsManager::kTransposeAsSemitones];
     engine.controlZone->enabled = !s[SettingsManager::kDisableControlZone];
 }
 
@@ -130,13 +167,17 @@ int Halvo::shownKeyArea() const {
 int Halvo::shownPattern() const {
     const int k = shownKeyArea();
     if (k < 0 || k >= kKeyAreas) return 0;
-    const int p = static_cast<int>(paramValue(ParamMap::keyArea(ParamMap::kKeyAreaPatterns, k)));
+    const int p = paramInt(ParamMap::keyArea(ParamMap::kKeyAreaPatterns, k));
     return p < 0 ? 0 : (p > kLastPattern ? static_cast<int>(kLastPattern) : p);
 }
 
 double Halvo::paramValue(int paramIdx) const {
     const IParam* p = GetParam(paramIdx);
     return p ? p->Value() : 0.0;
+}
+
+int Halvo::paramInt(int paramIdx) const {
+    return wholeNumber(paramValue(paramIdx));
 }
 
 void Halvo::setParameterFromUserInput(int paramIdx, double value) {
@@ -159,9 +200,9 @@ bool Halvo::MidiNoteName(int key, char* out) {
     int length = 0;
     bool contributed = false;
     for (int k = 0; k < kKeyAreas; ++k) {
-        const int start = static_cast<int>(paramValue(ParamMap::keyArea(ParamMap::kKeyAreaStartNote, k)));
-        const int end = static_cast<int>(paramValue(ParamMap::keyArea(ParamMap::kKeyAreaEndNote, k)));
-        const int base = static_cast<int>(paramValue(ParamMap::keyArea(ParamMap::kKeyAreaBaseNote, k)));
+        const int start = paramInt(ParamMap::keyArea(ParamMap::kKeyAreaStartNote, k));
+        const int end = paramInt(ParamMap::keyArea(ParamMap::kKeyAreaEndNote, k));
+        const int base = paramInt(ParamMap::keyArea(ParamMap::kKeyAreaBaseNote, k));
         if (key < start || key > end) continue;
         const int n = base + key - start;
         const int written =
@@ -175,7 +216,6 @@ bool Halvo::MidiNoteName(int key, char* out) {
     return true;
 }
 
-void Halvo::processNotes(std::vector<NoteOutAction*>*, int) {}
 
 void Halvo::changeCurrentKeyareaPatternControl(int pattern) {
     changeKeyareaPatternControl(shownKeyArea(), pattern);
@@ -213,7 +253,290 @@ void Halvo::toggleStepControlOnOff(int lane) {
     if (area) area->getStepper()->toggleEnableControlLooper(shownPattern(), lane);
 }
 
-void Halvo::allNotesOff() {}
+void Halvo::allNotesOff() {
+    allNotesOffRequested = true;
+}
+
+void Halvo::send(int offset, int status, int data1, int data2) {
+    IMidiMsg msg(offset, static_cast<uint8_t>(status), static_cast<uint8_t>(data1), static_cast<uint8_t>(data2));
+    SendMidiMsg(&msg);
+}
+
+// Audio thread.
+void Halvo::ProcessMidiMsg(IMidiMsg* msg) {
+    IMutexLock lock(this);
+    if (!msg) return;
+    const int kind = msg->StatusMsg();
+    const int channel = (msg->mStatus & 15) + 1;
+    const int data1 = msg->mData1;
+    const int data2 = msg->mData2;
+    const bool noteOrController =
+        kind == IMidiMsg::kNoteOn || kind == IMidiMsg::kNoteOff || kind == IMidiMsg::kControlChange;
+    // A controller of 128 or more would name a MIDI-learn slot past the 128 there are.
+    if (noteOrController && (data1 >= kKeys || data2 >= kKeys)) return;
+    NoteEngine* notes = engine.noteEngine;
+
+    switch (kind) {
+    case IMidiMsg::kNoteOn:
+        if (data2 > 0) {
+            int hits[kKeyAreas] = {-1, -1, -1, -1};
+            const int taken = notes->addNote(channel, data1, data2, msg->mOffset, hits, false);
+            // Above 1 the editor flashes the key areas that took it (hits[k] > 0), once it exists.
+            if (taken <= 0) passThroughQueue.push_back({*msg, false});
+            return;
+        }
+        [[fallthrough]];
+    case IMidiMsg::kNoteOff: {
+        // The note engine forgets the mark when it takes the note-off: read it first.
+        const bool endsPassedNote = notes->passedThrough[channel][data1];
+        if (!notes->removeNote(channel, data1, msg->mOffset, false))
+            passThroughQueue.push_back({*msg, endsPassedNote});
+        return;
+    }
+    case IMidiMsg::kControlChange:
+        if (data1 == IMidiMsg::kAllNotesOff) {
+            allNotesOffRequested = true;
+        } else if (data1 >= kFirstLearnedCC && data1 <= kLastLearnedCC) {
+            if (!processCCMessage(data1, data2)) SendMidiMsg(msg);
+        }
+        return;
+    case IMidiMsg::kProgramChange:
+        engine.controlZone->changePatternViaProgramChange(data1);
+        return;
+    case IMidiMsg::kPitchWheel:
+        if (!processCCMessage(kPitchBendCC, data2)) SendMidiMsg(msg);
+        return;
+    default:
+        SendMidiMsg(msg);
+        return;
+    }
+}
+
+bool Halvo::processCCMessage(int cc, int value) {
+    const int slotIdx = ParamMap::midiLearnSlot(cc);
+    IParam* slot = GetParam(slotIdx);
+    if (!slot) return false;
+    const int pending = pendingMidiLearnControl.exchange(-1);
+    if (pending >= 0) SetParameterFromGUI(slotIdx, slot->GetNormalized(pending));
+    const int control = wholeNumber(slot->Value());
+    if (control < 0) return false;
+    const int paramIdx = controlManager->getControlParamIdx(control);
+    if (!GetParam(paramIdx)) return false;
+    SetParameterFromGUI(paramIdx, value / 127.0);
+    return true;
+}
+
+void Halvo::setCCControlValue(int v) {
+    const int k = shownKeyArea();
+    const int lane = paramInt(ParamMap::kPatternCCSelection);
+    if (k < 0 || k >= kKeyAreas || lane < 0 || lane >= kCCLanes || v < 0 || v > kKeys) return;
+    ccTeachEntry = k * kCCLanes + lane;
+    ccNumbers[k][lane] = v - 1;
+}
+
+void Halvo::enableCCTeachMode(bool on) {
+    if (!on) {
+        ccTeachEntry = -1;
+        ccTeachOn = false;
+        return;
+    }
+    const int k = shownKeyArea();
+    const int lane = paramInt(ParamMap::kPatternCCSelection);
+    if (const PatternEngine* area = keyArea(k)) ccTeachChannel = area->outputChannel;
+    ccTeachEntry = lane >= 0 && lane < kCCLanes && k >= 0 && k < kKeyAreas ? k * kCCLanes + lane : -1;
+    ccTeachOn = true;
+}
+
+void Halvo::initTimeInfo() {
+    fillTimeInfo(ITimeInfo(), usableSamplesPerBeatAt(kFallbackBeatsPerMinute), 0.0);
+}
+
+double Halvo::usableSamplesPerBeatAt(double tempo) const {
+    const double sampleRate = positiveAndFinite(GetSampleRate()) ? GetSampleRate() : kFallbackSampleRate;
+    return sampleRate * 60.0 / tempo;
+}
+
+double Halvo::usableSamplesPerBeat() {
+    const double samplesPerBeat = GetSamplesPerBeat();
+    return positiveAndFinite(samplesPerBeat) ? samplesPerBeat : usableSamplesPerBeatAt(kFallbackBeatsPerMinute);
+}
+
+void Halvo::fillTimeInfo(const ITimeInfo& info, double samplesPerBeat, double blockStart) {
+    const bool running = info.mTransportIsRunning;
+    const bool loop = info.mTransportLoopEnabled;
+    util.transportRunning = running;
+    util.loopEnabled = loop;
+    util.loopStart = std::max(0, wholeNumber(info.mCycleStart * samplesPerBeat));
+    util.loopEnd = loop ? std::max(0, wholeNumber(info.mCycleEnd * samplesPerBeat)) : -1.0;
+    util.sampleRate = positiveAndFinite(GetSampleRate()) ? GetSampleRate() : kFallbackSampleRate;
+    util.samplesPerBeat = samplesPerBeat;
+    // A position that is not a number is left to the engine.
+    const double beat = info.mPPQPos < 0.0 ? 0.0 : info.mPPQPos;
+    util.beatPosition = running ? beat : ownBeatCounter;
+    util.samplePosition = blockStart < 0.0 ? 0.0 : blockStart;
+}
+
+void Halvo::readTransport(int nFrames, double* blockStart, int* blockFrames) {
+    const double samplesPerBeat = usableSamplesPerBeat();
+    ITimeInfo info;
+    GetTime(&info);
+    double start = GetSamplePos();
+    if (start < 0.0) start = 0.0;
+    int frames = nFrames;
+
+    if (!info.mTransportIsRunning) {
+        previousBlockStart = -1.0;
+        previousBlockFrames = 0;
+    } else if (previousBlockStart == -1.0) {
+        previousBlockStart = start;
+        previousBlockFrames = frames;
+    } else {
+        const double expected = previousBlockStart + previousBlockFrames;
+        const int d = wholeNumber(expected - start);
+        if (d >= 2 && d < nFrames) {
+            // The host repeats the end of the last block: only what is new is played.
+            start = expected;
+            frames = nFrames - d;
+        } else if (d >= 0 && info.mTransportLoopEnabled) {
+            const double loopStart = std::max(0, wholeNumber(info.mCycleStart * samplesPerBeat));
+            const double loopEnd = std::max(0, wholeNumber(info.mCycleEnd * samplesPerBeat));
+            if (d > (loopEnd - loopStart) * 0.5) util.loopWrapped = true;
+        }
+        // A skip forward (d < 0) is played as the host reports it: the engine's clock treats a
+        // jump of more than a grid cell as a relocation and plays on through smaller moves.
+        previousBlockStart = start;
+        previousBlockFrames = frames;
+    }
+    fillTimeInfo(info, samplesPerBeat, start);
+    *blockStart = util.samplePosition;
+    *blockFrames = frames;
+}
+
+void Halvo::sendCCTeachRamp() {
+    ccTeachRamp += kRampStep;
+    if (ccTeachRamp > kRampTop) ccTeachRamp = 0.0;
+    if (!ccTeachOn) return;
+    const int entry = ccTeachEntry;
+    if (entry < 0 || entry >= kKeyAreas * kCCLanes) return;
+    const int cc = ccNumbers[entry / kCCLanes][entry % kCCLanes];
+    if (cc < 0 || cc >= kKeys) return;
+    const int channel = ccTeachChannel;
+    if (channel < 1 || channel > kAllChannels) return;
+    IMidiMsg msg;
+    msg.MakeControlChangeMsg(cc, static_cast<int>(ccTeachRamp) / 127.0, channel - 1);
+    SendMidiMsg(&msg);
+}
+
+// Audio thread, under the binding's lock.
+void Halvo::ProcessDoubleReplacing(double**, double** outputs, int nFrames) {
+    if (nFrames > 0) {
+        for (int c = 0; outputs && c < NOutChannels(); ++c)
+            if (outputs[c]) std::memset(outputs[c], 0, sizeof(double) * static_cast<size_t>(nFrames));
+        processingStarted = true;
+        util.loopWrapped = false;
+        sendCCTeachRamp();
+        if (allNotesOffRequested.exchange(false)) setAllNotesOff();
+
+        double start = 0.0;
+        int frames = 0;
+        readTransport(nFrames, &start, &frames);
+        if (frames > 0)
+            app->processDoubleReplacing(start, 0.0, util.samplesPerBeat, util.transportRunning, util.loopEnabled,
+                                        util.loopStart, util.loopEnd, frames, GetHost() == kHostCubase);
+        ownBeatCounter = util.transportRunning ? 0.0 : ownBeatCounter + frames / util.samplesPerBeat;
+    }
+    flushPassThrough();
+}
+
+bool Halvo::claimedByKeyArea(int channel, int key) const {
+    for (int k = 0; k < kKeyAreas; ++k) {
+        const PatternEngine* area = keyArea(k);
+        if (area->inputChannel != channel || !area->active || !area->playing) continue;
+        if (key < area->lowKey || key > area->highKey) continue;
+        if (!(area->holdBypass && area->holdOn)) return true;
+    }
+    return false;
+}
+
+int Halvo::transposeAllOutputKey(int key) const {
+    const MIDITranspose* transposer = keyArea(0)->getTransposer();
+    return transposeAsSemitones ? transposer->transposeOld(key, 0) : transposer->transpose(key, 0);
+}
+
+void Halvo::flushPassThrough() {
+    const bool transposeAll = transposeAllOutput;
+    for (PassThrough& entry : passThroughQueue) {
+        IMidiMsg& msg = entry.msg;
+        const int channel = (msg.mStatus & 15) + 1;
+        const int key = msg.mData1;
+        const bool noteOff =
+            msg.StatusMsg() == IMidiMsg::kNoteOff || (msg.StatusMsg() == IMidiMsg::kNoteOn && msg.mData2 == 0);
+        if (!entry.endsPassedNote && claimedByKeyArea(channel, key)) continue;
+        int& outKey = passedNoteOutKey[channel][key];
+        if (noteOff) {
+            if (outKey >= 0)
+                msg.mData1 = static_cast<uint8_t>(outKey);
+            else if (transposeAll)
+                msg.mData1 = static_cast<uint8_t>(transposeAllOutputKey(key));
+            outKey = -1;
+        } else {
+            if (transposeAll) msg.mData1 = static_cast<uint8_t>(transposeAllOutputKey(key));
+            outKey = msg.mData1;
+        }
+        SendMidiMsg(&msg);
+    }
+    passThroughQueue.clear();
+}
+
+// Audio thread.
+void Halvo::processNotes(std::vector<NoteOutAction*>* actions, int) {
+    if (!actions) return;
+    const double volume = globalVolume;
+    for (NoteOutAction* a : *actions) {
+        if (!a) continue;
+        if (a->channel < 1 || a->channel > kAllChannels || a->key < 0 || a->key >= kKeys) continue;
+        const int offset = static_cast<int>(a->start);
+        const int channel = a->channel - 1;
+        if (a->type != NoteOutAction::kStart) {
+            send(offset, 0x80 | channel, a->key, kNoteOffVelocity);
+            a->sentStop = true;
+            continue;
+        }
+        int velocity = static_cast<int>(volume - 64.0 + a->velocity);
+        if (velocity < 2) velocity = 1;
+        if (velocity >= 127) velocity = 127;
+        if (!a->sendOnlyCC && !a->rest) send(offset, 0x90 | channel, a->key, velocity);
+        const PatternEngine* area = keyArea(a->keyArea);
+        if (area && a->step >= 0 && a->step < ParamMap::kSteps) {
+            // The lanes of the pattern the key area plays, not the one the editor shows.
+            const int pattern = area->getCurrentKeyAreaPattern();
+            for (int j = 0; j < kCCLanes; ++j) {
+                const int cc = ccNumbers[a->keyArea][j];
+                if (cc < 0 || cc >= kKeys) continue;
+                const int lane = ParamMap::kFirstCCLane + j;
+                if (paramInt(ParamMap::laneSwitch(a->keyArea, pattern, lane, a->step)) == 0)
+                    continue;
+                const int value = std::clamp(a->ccValues[j], 0, kKeys - 1);
+                IMidiMsg msg;
+                msg.MakeControlChangeMsg(cc, value / 127.0, channel);
+                msg.mOffset = offset;
+                SendMidiMsg(&msg);
+            }
+        }
+        a->sentStart = true;
+    }
+}
+
+// Audio thread.
+void Halvo::setAllNotesOff() {
+    NoteEngine* notes = engine.noteEngine;
+    for (int channel = 1; channel <= kAllChannels; ++channel)
+        for (const PlayingNoteEngineNote& note : notes->playingNotes[channel])
+            send(0, 0x80 | (channel - 1), note.key & 127, kNoteOffVelocity);
+    for (int channel = 0; channel < kAllChannels; ++channel)
+        send(0, 0xB0 | channel, IMidiMsg::kAllNotesOff, 0);
+    notes->reset();
+}
 
 Halvo* MakePlug() {
     static WDL_Mutex creation;

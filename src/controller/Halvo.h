@@ -50,13 +50,24 @@ public:
 
     // Nothing to reset: the engine keeps its state across the host's resets.
     void Reset() override {}
+    // Audio thread, inside the host's process call (takes the plug-in's mutex itself): routes
+    // one incoming message. Notes go to the key areas, or wait for the end of the block when no
+    // key area takes them; controller 123 asks for an all-notes-off at the next block;
+    // controllers 1-119 and pitch bend go through MIDI learn; program changes select key area
+    // and pattern; aftertouch, unlearned controllers and system messages leave at once. Notes and
+    // controllers with a data byte of 128 or more are dropped.
+    void ProcessMidiMsg(IMidiMsg* msg) override;
+    // Audio thread, once per block: silence, the CC-teach ramp, a pending all-notes-off, the
+    // transport, the engine, and the notes no key area took.
+    void ProcessDoubleReplacing(double** inputs, double** outputs, int nFrames) override;
     // The host's name for a MIDI key: the key-area notes it plays ("T1 E2;T2 C3"), "Pattern n"
     // for the pattern keys 24-35, or false (the host's own name) while note names are off.
     bool MidiNoteName(int key, char* out) override;
     // Every message leaves through SendMidiMsg: nothing to send here.
     bool SendMidiMsgs(WDL_TypedBuf<IMidiMsg>*) override { return true; }
 
-    // ProcessorListener, audio thread.
+    // ProcessorListener, audio thread: the engine's note actions become note-ons (velocity moved
+    // by the global volume), their CC lanes and note-offs.
     void processNotes(std::vector<NoteOutAction*>* actions, int frames) override;
     void prosessorStarted(bool) override {}
 
@@ -69,8 +80,32 @@ public:
     void toggleStepControlOnOff(int lane) override;
     void toggleHoldOnOff() override;
     void toggleHoldBypassOnOff() override;
+    // Asks for the all-notes-off at the start of the next block.
     void allNotesOff() override;
     void changeKeyareaPatternControl(int keyArea, int pattern) override;
+
+    // Audio thread: a note-off for every note the engine sounds, controller 123 on the 16
+    // channels, then the note engine forgets what it played.
+    void setAllNotesOff();
+    // MIDI learn of controller cc (1-119; pitch bend is 119), then the learned control follows
+    // the value. True when the message was taken.
+    bool processCCMessage(int cc, int value);
+    // "CC teach selection": the shown key area's selected CC lane sends controller v - 1
+    // (0 = none).
+    void setCCControlValue(int v);
+    // "CC Teach": while on, the selected CC lane's controller climbs through its values so that
+    // a receiving device can learn it.
+    void enableCCTeachMode(bool on);
+    // Fills the timing record once from a default transport (120 BPM, stopped).
+    void initTimeInfo();
+    // "MIDI output" has nothing to switch outside QuiloAU.
+    void setEXTMDIOut(int) {}
+    // "MIDI learn" of a control: the next controller learned belongs to control index (-1: none).
+    void setPendingMidiLearnControl(int controlIndex) { pendingMidiLearnControl = controlIndex; }
+    int getPendingMidiLearnControl() const { return pendingMidiLearnControl; }
+
+    // The global volume (parameter 0) moves every velocity by volume - 64.
+    std::atomic<double> globalVolume{0.0};
 
     const HalvoIdentity& identity() const { return mIdentity; }
     Engine& getEngine() { return engine; }
@@ -84,14 +119,20 @@ public:
     int shownPattern() const;
 
     const char* getStatusText() const { return statusText; }
+    const Util& getUtil() const { return util; }
+    // The start and length the engine was given for the last block while the transport ran
+    // (-1.0 and 0 while it is stopped).
+    double getPreviousBlockStart() const { return previousBlockStart; }
+    int getPreviousBlockFrames() const { return previousBlockFrames; }
 
     // The instance's own random generator (the randomize command draws from it), seeded when
     // the instance is built; tests seed it themselves.
     void seedRandom(std::uint32_t seed) { random.seed(seed); }
     std::mt19937& getRandom() { return random; }
 
-    // The CC number of each key area's 8 CC lanes (-1 = none), row = key area.
-    int ccNumbers[kKeyAreas][kCCLanes];
+    // The CC number of each key area's 8 CC lanes (-1 = none), row = key area; written on the
+    // user-interface thread, read on the audio thread.
+    std::atomic<int> ccNumbers[kKeyAreas][kCCLanes];
     char presetName[kPresetNameSize];
     char presetAuthor[kPresetAuthorSize];
     char presetDescription[kPresetDescriptionSize];
@@ -101,29 +142,70 @@ public:
     std::atomic<bool> noteNames{false};
     std::atomic<bool> orderOnly{false};
     std::atomic<bool> transposeAllOutput{false};
+    std::atomic<bool> transposeAsSemitones{false};
 
 private:
+    // A note no key area took when it came in; it leaves at the end of the block unless a key
+    // area claims it by then.
+    struct PassThrough {
+        IMidiMsg msg;
+        // A note-off whose note-on was passed through: it always leaves, so that note ends.
+        bool endsPassedNote;
+    };
+    // More than a host sends in one block; the queue grows only past it.
+    static constexpr int kPassThroughReserve = 1024;
+    static constexpr int kChannelRows = 17; // MIDI channels 1-16; row 0 unused
+    static constexpr int kKeys = 128;
+
     // The settings switches, set from the settings file and applied to the engine.
     void applySettings();
     // A parameter changed as an edit of its control would change it: the value, the host told
     // (host-visible ones), then the plug-in's own handling.
     void setParameterFromUserInput(int paramIdx, double value);
     double paramValue(int paramIdx) const;
+    // The value as a whole number, safe for any value a restore or a host may have stored.
+    int paramInt(int paramIdx) const;
+    // Audio thread: the transport into the timing record; the block's start and length after
+    // the check against the previous block.
+    void readTransport(int nFrames, double* blockStart, int* blockFrames);
+    void fillTimeInfo(const ITimeInfo& info, double samplesPerBeat, double blockStart);
+    // The host's samples per beat, or 120 BPM at the sample rate when its tempo is unusable.
+    double usableSamplesPerBeat();
+    double usableSamplesPerBeatAt(double tempo) const;
+    void sendCCTeachRamp();
+    void flushPassThrough();
+    // Whether a key area that plays the message's key on its channel holds it back.
+    bool claimedByKeyArea(int channel, int key) const;
+    int transposeAllOutputKey(int key) const;
+    void send(int offset, int status, int data1, int data2);
 
     const HalvoIdentity mIdentity;
     Util util;
     // Beats counted while the host transport is stopped.
     double ownBeatCounter = 0.0;
     HalvoApp* app = nullptr; // owned
-    // The previous block's start and length (-1.0: no previous block).
+    // The previous block's start (-1.0: none since the transport started) and length.
     double previousBlockStart = -1.0;
-    double previousBlockFrames = -1.0;
+    int previousBlockFrames = 0;
     SettingsManager settings;
     Engine engine;
     ControlManager* controlManager = nullptr;     // owned
     CopyPasteManager* copyPasteManager = nullptr; // owned
     char statusText[kStatusTextSize] = {};
     std::mt19937 random;
+
+    std::vector<PassThrough> passThroughQueue;
+    // The key each passed-through note-on left with, per channel and input key (-1: none
+    // sounding), so that its note-off leaves with the same key whatever the scale does meanwhile.
+    int passedNoteOutKey[kChannelRows][kKeys];
+    std::atomic<bool> allNotesOffRequested{false};
+    std::atomic<bool> processingStarted{false};
+    std::atomic<bool> ccTeachOn{false};
+    // The CC number entry taught (key area x 8 + CC lane), -1 while teach is off.
+    std::atomic<int> ccTeachEntry{-1};
+    std::atomic<int> ccTeachChannel{1};
+    double ccTeachRamp = 0.0;
+    std::atomic<int> pendingMidiLearnControl{-1};
 };
 
 // Builds one instance with an empty instance record; instances are built one at a time, whatever
