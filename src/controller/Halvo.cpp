@@ -270,10 +270,12 @@ void Halvo::ProcessMidiMsg(IMidiMsg* msg) {
     const int channel = (msg->mStatus & 15) + 1;
     const int data1 = msg->mData1;
     const int data2 = msg->mData2;
-    const bool noteOrController =
-        kind == IMidiMsg::kNoteOn || kind == IMidiMsg::kNoteOff || kind == IMidiMsg::kControlChange;
-    // A controller of 128 or more would name a MIDI-learn slot past the 128 there are.
-    if (noteOrController && (data1 >= kKeys || data2 >= kKeys)) return;
+    // A data byte where the status should be is no message. A channel message with a data byte
+    // of 128 or more is broken: a controller of 128 would name a MIDI-learn slot past the 128
+    // there are, and none of them should reach the receiver.
+    if (msg->mStatus < 0x80) return;
+    const bool channelMessage = msg->mStatus < 0xF0;
+    if (channelMessage && (data1 >= kKeys || data2 >= kKeys)) return;
     NoteEngine* notes = engine.noteEngine;
 
     switch (kind) {
@@ -445,7 +447,7 @@ void Halvo::ProcessDoubleReplacing(double**, double** outputs, int nFrames) {
                                         util.loopStart, util.loopEnd, frames, GetHost() == kHostCubase);
         ownBeatCounter = util.transportRunning ? 0.0 : ownBeatCounter + frames / util.samplesPerBeat;
     }
-    flushPassThrough();
+    flushPassThrough(nFrames);
 }
 
 bool Halvo::claimedByKeyArea(int channel, int key) const {
@@ -463,10 +465,14 @@ int Halvo::transposeAllOutputKey(int key) const {
     return transposeAsSemitones ? transposer->transposeOld(key, 0) : transposer->transpose(key, 0);
 }
 
-void Halvo::flushPassThrough() {
+void Halvo::flushPassThrough(int nFrames) {
     const bool transposeAll = transposeAllOutput;
+    const int lastOffset = nFrames > 0 ? nFrames - 1 : 0;
     for (PassThrough& entry : passThroughQueue) {
         IMidiMsg& msg = entry.msg;
+        // An offset the host gave outside its block is kept inside, so that no host drops the
+        // note (a lost note-off would leave it hanging).
+        msg.mOffset = std::clamp(msg.mOffset, 0, lastOffset);
         const int channel = (msg.mStatus & 15) + 1;
         const int key = msg.mData1;
         const bool noteOff =

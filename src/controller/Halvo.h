@@ -54,8 +54,8 @@ public:
     // one incoming message. Notes go to the key areas, or wait for the end of the block when no
     // key area takes them; controller 123 asks for an all-notes-off at the next block;
     // controllers 1-119 and pitch bend go through MIDI learn; program changes select key area
-    // and pattern; aftertouch, unlearned controllers and system messages leave at once. Notes and
-    // controllers with a data byte of 128 or more are dropped.
+    // and pattern; aftertouch, unlearned controllers and system messages leave at once. Channel
+    // messages with a data byte of 128 or more, and data bytes without a status, are dropped.
     void ProcessMidiMsg(IMidiMsg* msg) override;
     // Audio thread, once per block: silence, the CC-teach ramp, a pending all-notes-off, the
     // transport, the engine, and the notes no key area took.
@@ -173,7 +173,7 @@ private:
     double usableSamplesPerBeat();
     double usableSamplesPerBeatAt(double tempo) const;
     void sendCCTeachRamp();
-    void flushPassThrough();
+    void flushPassThrough(int nFrames);
     // Whether a key area that plays the message's key on its channel holds it back.
     bool claimedByKeyArea(int channel, int key) const;
     int transposeAllOutputKey(int key) const;

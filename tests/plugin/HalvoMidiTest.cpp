@@ -37,7 +37,10 @@ TEST_F(HalvoMidi, NotesGoToTheKeyAreasOrPassAtTheEndOfTheBlock) {
     plug.in(3, 0xB0, 0x07, 0x40);  // unlearned: at once
     plug.in(0, 0x90, 0x80, 0x40);  // data bytes of 128 and more: dropped
     plug.in(0, 0xB0, 0x90, 0x10);
-    EXPECT_EQ(plug.takeTexts(), (Texts{"A0 30 14 @15", "B0 07 40 @3"}));
+    plug.in(0, 0xA0, 0x30, 0x80); // nor any other channel message
+    plug.in(0, 0x3C, 0x40, 0x00); // a data byte is no message
+    plug.in(6, 0xF8, 0x00, 0x00); // a system message leaves at once
+    EXPECT_EQ(plug.takeTexts(), (Texts{"A0 30 14 @15", "B0 07 40 @3", "F8 00 00 @6"}));
 
     plug.block();
     std::vector<IMidiMsg> sent = plug.take();
@@ -455,13 +458,22 @@ TEST_F(HalvoMidi, CCTeachRampsTheSelectedControllerOnTheKeyAreasChannel) {
     EXPECT_TRUE(plug.take().empty());
 }
 
+TEST_F(HalvoMidi, PassedNotesStayInsideTheBlock) {
+    Plug plug;
+    plug.in(600, 0x92, 70, 64);
+    plug.in(-30, 0x92, 71, 64);
+    plug.in(511, 0x92, 72, 64);
+    plug.block(512);
+    EXPECT_EQ(plug.takeTexts(), (Texts{"92 46 40 @511", "92 47 40 @0", "92 48 40 @511"}));
+}
+
 TEST_F(HalvoMidi, AnEmptyBlockOnlyFlushes) {
     Plug plug;
     plug.in(0, 0xB0, 0x7B, 0);
     plug.in(2, 0x90, 70, 64);
     for (int frames : {0, -5}) {
         plug.block(frames);
-        EXPECT_EQ(plug.takeTexts(), frames == 0 ? Texts{"90 46 40 @2"} : Texts{});
+        EXPECT_EQ(plug.takeTexts(), frames == 0 ? Texts{"90 46 40 @0"} : Texts{});
     }
     plug.block(64);
     EXPECT_EQ(plug.take().size(), 16u) << "the all-notes-off waited for a block that runs";

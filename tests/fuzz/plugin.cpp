@@ -1,0 +1,38 @@
+// Fuzz target for the plug-in's MIDI front and back end: the bytes are a host scenario for the
+// plug-in stress driver (MIDI of every kind and offset before each block, blocks of every size,
+// transport moves, settings, switches, MIDI learn and CC teach; see
+// tests/plugin/PluginStressDriver.h). A message outside MIDI, an offset outside the block or a
+// note left sounding at the end aborts, so that the fuzzer keeps the input.
+#include "plugin/PluginStressDriver.h"
+
+#include "FileResource.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+// The instances read their settings from a support folder of their own, chosen once.
+void useScratchSupportFolder() {
+    static const bool chosen = [] {
+        const std::string& folder = fuzzScratchFolder();
+        setenv("QUILO_SUPPORT_DIR", (folder + "/Halvo/Quilo/").c_str(), 1);
+        FUZZ_CHECK(FileResource::supportRoot() == folder + "/Halvo/Quilo/", "support root %s",
+                   FileResource::supportRoot().c_str());
+        return true;
+    }();
+    (void)chosen;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    useScratchSupportFolder();
+    const pluginstress::Report report = pluginstress::play(data, size);
+    for (const std::string& fault : report.faults)
+        std::fprintf(stderr, "plug-in fault: %s\n", fault.c_str());
+    FUZZ_CHECK(report.faults.empty(), "%zu faults", report.faults.size());
+    return 0;
+}
