@@ -460,8 +460,8 @@ bool Halvo::claimedByKeyArea(int channel, int key) const {
     return false;
 }
 
-int Halvo::transposeAllOutputKey(int key) const {
-    const MIDITranspose* transposer = keyArea(0)->getTransposer();
+int Halvo::transposeAllOutputKey(int key) {
+    MIDITranspose* transposer = keyArea(0)->getTransposer();
     return transposeAsSemitones ? transposer->transposeOld(key, 0) : transposer->transpose(key, 0);
 }
 

@@ -176,7 +176,7 @@ private:
     void flushPassThrough(int nFrames);
     // Whether a key area that plays the message's key on its channel holds it back.
     bool claimedByKeyArea(int channel, int key) const;
-    int transposeAllOutputKey(int key) const;
+    int transposeAllOutputKey(int key);
     void send(int offset, int status, int data1, int data2);
 
     const HalvoIdentity mIdentity;
