@@ -216,7 +216,6 @@ bool Halvo::MidiNoteName(int key, char* out) {
     return true;
 }
 
-
 void Halvo::changeCurrentKeyareaPatternControl(int pattern) {
     changeKeyareaPatternControl(shownKeyArea(), pattern);
 }
@@ -258,7 +257,8 @@ void Halvo::allNotesOff() {
 }
 
 void Halvo::send(int offset, int status, int data1, int data2) {
-    IMidiMsg msg(offset, static_cast<uint8_t>(status), static_cast<uint8_t>(data1), static_cast<uint8_t>(data2));
+    IMidiMsg msg(offset, static_cast<uint8_t>(status), static_cast<uint8_t>(data1),
+                 static_cast<uint8_t>(data2));
     SendMidiMsg(&msg);
 }
 
@@ -360,7 +360,8 @@ double Halvo::usableSamplesPerBeatAt(double tempo) const {
 
 double Halvo::usableSamplesPerBeat() {
     const double samplesPerBeat = GetSamplesPerBeat();
-    return positiveAndFinite(samplesPerBeat) ? samplesPerBeat : usableSamplesPerBeatAt(kFallbackBeatsPerMinute);
+    return positiveAndFinite(samplesPerBeat) ? samplesPerBeat
+                                             : usableSamplesPerBeatAt(kFallbackBeatsPerMinute);
 }
 
 void Halvo::fillTimeInfo(const ITimeInfo& info, double samplesPerBeat, double blockStart) {
@@ -443,8 +444,9 @@ void Halvo::ProcessDoubleReplacing(double**, double** outputs, int nFrames) {
         int frames = 0;
         readTransport(nFrames, &start, &frames);
         if (frames > 0)
-            app->processDoubleReplacing(start, 0.0, util.samplesPerBeat, util.transportRunning, util.loopEnabled,
-                                        util.loopStart, util.loopEnd, frames, GetHost() == kHostCubase);
+            app->processDoubleReplacing(start, 0.0, util.samplesPerBeat, util.transportRunning,
+                                        util.loopEnabled, util.loopStart, util.loopEnd, frames,
+                                        GetHost() == kHostCubase);
         ownBeatCounter = util.transportRunning ? 0.0 : ownBeatCounter + frames / util.samplesPerBeat;
     }
     flushPassThrough(nFrames);
@@ -475,8 +477,8 @@ void Halvo::flushPassThrough(int nFrames) {
         msg.mOffset = std::clamp(msg.mOffset, 0, lastOffset);
         const int channel = (msg.mStatus & 15) + 1;
         const int key = msg.mData1;
-        const bool noteOff =
-            msg.StatusMsg() == IMidiMsg::kNoteOff || (msg.StatusMsg() == IMidiMsg::kNoteOn && msg.mData2 == 0);
+        const bool noteOff = msg.StatusMsg() == IMidiMsg::kNoteOff ||
+                             (msg.StatusMsg() == IMidiMsg::kNoteOn && msg.mData2 == 0);
         if (!entry.endsPassedNote && claimedByKeyArea(channel, key)) continue;
         int& outKey = passedNoteOutKey[channel][key];
         if (noteOff) {
@@ -520,8 +522,7 @@ void Halvo::processNotes(std::vector<NoteOutAction*>* actions, int) {
                 const int cc = ccNumbers[a->keyArea][j];
                 if (cc < 0 || cc >= kKeys) continue;
                 const int lane = ParamMap::kFirstCCLane + j;
-                if (paramInt(ParamMap::laneSwitch(a->keyArea, pattern, lane, a->step)) == 0)
-                    continue;
+                if (paramInt(ParamMap::laneSwitch(a->keyArea, pattern, lane, a->step)) == 0) continue;
                 const int value = std::clamp(a->ccValues[j], 0, kKeys - 1);
                 IMidiMsg msg;
                 msg.MakeControlChangeMsg(cc, value / 127.0, channel);

@@ -77,10 +77,8 @@ TEST_F(HalvoMidi, TheClaimRuleHoldsBackNotesOfAPlayingKeyAreaUnlessHoldBypassIsO
         int channel;
         bool passes;
     } cases[] = {
-        {"claimed", false, false, true, 1, false},
-        {"hold without bypass", true, false, true, 1, false},
-        {"hold bypass", true, true, true, 1, true},
-        {"other channel", false, false, true, 2, true},
+        {"claimed", false, false, true, 1, false},      {"hold without bypass", true, false, true, 1, false},
+        {"hold bypass", true, true, true, 1, true},     {"other channel", false, false, true, 2, true},
         {"key area off", false, false, false, 1, true},
     };
     for (const auto& c : cases) {
@@ -228,7 +226,7 @@ TEST_F(HalvoMidi, MidiLearnMapsAControllerToTheControlsParameter) {
     Plug plug;
     ControlManager* controls = plug.halvo->getControlManager();
     controls->setControlParamIdx(5, ParamMap::kGate); // Gate T1 P1, -100..100
-    controls->setControlParamIdx(6, -1);             // a control without a parameter
+    controls->setControlParamIdx(6, -1);              // a control without a parameter
 
     plug.halvo->setPendingMidiLearnControl(5);
     plug.in(0, 0xB4, 0x07, 0x7F); // learned whatever its channel, and followed at once
@@ -338,8 +336,8 @@ TEST_F(HalvoMidi, GlobalVolumeMovesVelocitiesWithin1To127) {
         double volume;
         int velocity;
         int expected;
-    } cases[] = {{0, 100, 36},  {127, 100, 127}, {64, 1, 1},   {64, 0, 1},    {63.5, 100, 99},
-                 {64, 127, 127}, {64, 100, 100},  {0, 65, 1},   {0, 66, 2},    {127, 64, 127}};
+    } cases[] = {{0, 100, 36},   {127, 100, 127}, {64, 1, 1}, {64, 0, 1}, {63.5, 100, 99},
+                 {64, 127, 127}, {64, 100, 100},  {0, 65, 1}, {0, 66, 2}, {127, 64, 127}};
     for (const auto& c : cases) {
         plug.halvo->globalVolume = c.volume;
         const Texts sent = process(plug, {start(60, c.velocity, 0, 1, 0, 0)});
@@ -359,9 +357,9 @@ TEST_F(HalvoMidi, TheBlockCheckPlaysRepeatsOnceAndSkipsAsReported) {
     Plug plug;
     plug.halvo->transport.mTransportIsRunning = true;
     plug.halvo->advanceTransport = false;
-    const BlockCase cases[] = {{0, 0, 512},    {512, 512, 512},   {1000, 1024, 488}, {1512, 1512, 512},
-                               {2124, 2124, 512}, {2636, 2636, 512}, {5000, 5000, 512}, {5000, 5000, 512},
-                               {5511, 5511, 512}};
+    const BlockCase cases[] = {{0, 0, 512},       {512, 512, 512},   {1000, 1024, 488},
+                               {1512, 1512, 512}, {2124, 2124, 512}, {2636, 2636, 512},
+                               {5000, 5000, 512}, {5000, 5000, 512}, {5511, 5511, 512}};
     for (const BlockCase& c : cases) {
         plug.halvo->transport.mSamplePos = c.host;
         plug.halvo->transport.mPPQPos = c.host / 22050.0;

@@ -53,15 +53,17 @@ private:
     struct Key {
         int channel;
         int key;
-        bool operator<(const Key& o) const { return channel != o.channel ? channel < o.channel : key < o.key; }
+        bool operator<(const Key& o) const {
+            return channel != o.channel ? channel < o.channel : key < o.key;
+        }
     };
 
     void setUp(FuzzInput& in) {
         for (int k = 0; k < 4; ++k) {
             const int low = 24 + static_cast<int>(in.below(49));
             const int high = std::min(127, low + static_cast<int>(in.below(48)));
-            harness::setUpKeyArea(*halvo, k, 1 + static_cast<int>(in.below(3)), 1 + static_cast<int>(in.below(16)),
-                                  low, high);
+            harness::setUpKeyArea(*halvo, k, 1 + static_cast<int>(in.below(3)),
+                                  1 + static_cast<int>(in.below(16)), low, high);
             halvo->keyArea(k)->activate(k == 0 || in.flag());
             halvo->keyArea(k)->getVelocityManager()->mode = static_cast<int>(in.below(5));
         }
@@ -119,8 +121,10 @@ private:
     }
 
     void noteEvent(FuzzInput& in) {
-        const int channel = in.below(8) == 0 ? 1 + static_cast<int>(in.below(16)) : 1 + static_cast<int>(in.below(3));
-        const int key = in.below(6) == 0 ? static_cast<int>(in.below(36)) : 24 + static_cast<int>(in.below(104));
+        const int channel =
+            in.below(8) == 0 ? 1 + static_cast<int>(in.below(16)) : 1 + static_cast<int>(in.below(3));
+        const int key =
+            in.below(6) == 0 ? static_cast<int>(in.below(36)) : 24 + static_cast<int>(in.below(104));
         const Key k{channel, key};
         // A key moves in the order it is played: its events in one block keep their order.
         auto last = lastInBlock.find(k);
@@ -178,7 +182,8 @@ private:
         const int channel = static_cast<int>(in.below(16));
         switch (in.below(6)) {
         case 0:
-            queue(offset(in), 0xB0 | channel, static_cast<int>(in.below(128)), static_cast<int>(in.below(128)));
+            queue(offset(in), 0xB0 | channel, static_cast<int>(in.below(128)),
+                  static_cast<int>(in.below(128)));
             break;
         case 1:
             queue(offset(in), 0xB0 | channel, 123, 0);
@@ -187,7 +192,8 @@ private:
             queue(offset(in), 0xC0 | channel, static_cast<int>(in.below(128)), 0);
             break;
         case 3:
-            queue(offset(in), 0xE0 | channel, static_cast<int>(in.below(128)), static_cast<int>(in.below(128)));
+            queue(offset(in), 0xE0 | channel, static_cast<int>(in.below(128)),
+                  static_cast<int>(in.below(128)));
             break;
         case 4:
             queue(offset(in), (in.flag() ? 0xA0 : 0xD0) | channel, static_cast<int>(in.below(128)),
