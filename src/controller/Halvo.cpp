@@ -548,5 +548,10 @@ void Halvo::setAllNotesOff() {
 Halvo* MakePlug() {
     static WDL_Mutex creation;
     WDL_MutexLock lock(&creation);
-    return new Halvo(IPlugInstanceInfo());
+    // Out of memory while building: the host gets no instance rather than an exception.
+    try {
+        return new Halvo(IPlugInstanceInfo());
+    } catch (...) {
+        return nullptr;
+    }
 }

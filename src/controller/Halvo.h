@@ -209,5 +209,5 @@ private:
 };
 
 // Builds one instance with an empty instance record; instances are built one at a time, whatever
-// thread asks. Called by the bindings' factories.
+// thread asks. Null when the instance could not be built. Called by the bindings' factories.
 Halvo* MakePlug();
