@@ -149,6 +149,29 @@ TEST(LiceLine, SetsExactlyTheBresenhamPixelsInsideTheBitmap) {
     }
 }
 
+// A line cut by the bitmap's edges sets exactly the pixels that the whole line sets there.
+TEST(LiceLine, ClippingKeepsThePixelsOfTheWholeLine) {
+    constexpr int kOffset = 40, kCanvas = 100;
+    const LICE_pixel colour = LICE_RGBA(1, 2, 3, 255);
+    unsigned seed = 12345;
+    auto next = [&seed](int range) {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<int>((seed >> 8) % static_cast<unsigned>(range)) - kOffset;
+    };
+    for (int n = 0; n < 400; ++n) {
+        const int x1 = next(kCanvas), y1 = next(kCanvas), x2 = next(kCanvas), y2 = next(kCanvas);
+        SCOPED_TRACE(::testing::Message() << x1 << "," << y1 << " - " << x2 << "," << y2);
+        LICE_MemBitmap whole(kCanvas, kCanvas), window(10, 10);
+        LICE_Line(&whole, x1 + kOffset, y1 + kOffset, x2 + kOffset, y2 + kOffset, colour, 1.0f,
+                  LICE_BLIT_MODE_COPY, false);
+        LICE_Line(&window, x1, y1, x2, y2, colour, 1.0f, LICE_BLIT_MODE_COPY, false);
+        for (int y = 0; y < 10; ++y)
+            for (int x = 0; x < 10; ++x)
+                ASSERT_EQ(LICE_GetPixel(&window, x, y), LICE_GetPixel(&whole, x + kOffset, y + kOffset))
+                    << x << "," << y;
+    }
+}
+
 TEST(LiceLine, BlendsLikeAFill) {
     LICE_MemBitmap line(10, 1), fill(10, 1);
     LICE_Clear(&line, LICE_RGBA(100, 0, 0, 255));
@@ -218,6 +241,28 @@ TEST(LiceBlit, ClipsTheSourceAndTheDestination) {
             EXPECT_EQ(rows, c.changedRows);
         }
     }
+}
+
+// Every mix of far-off and near positions and sizes, against the model.
+TEST(LiceBlit, ExtremePositionsAndSizesMatchTheModel) {
+    const int positions[] = {INT_MIN, -6, 0, 3, INT_MAX};
+    const int sizes[] = {0, 5, INT_MAX};
+    LICE_MemBitmap src(9, 7, 3), before(12, 12);
+    fillPattern(src);
+    LICE_Clear(&before, kOpaqueBlack);
+    for (int dstx : positions)
+        for (int dsty : positions)
+            for (int srcx : positions)
+                for (int srcy : positions)
+                    for (int w : sizes)
+                        for (int h : sizes) {
+                            SCOPED_TRACE(::testing::Message() << dstx << " " << dsty << " " << srcx << " "
+                                                              << srcy << " " << w << " " << h);
+                            LICE_MemBitmap dest(12, 12);
+                            LICE_Clear(&dest, kOpaqueBlack);
+                            LICE_Blit(&dest, &src, dstx, dsty, srcx, srcy, w, h, 1.0f, LICE_BLIT_MODE_COPY);
+                            expectBlitMatchesModel(dest, before, src, dstx, dsty, srcx, srcy, w, h);
+                        }
 }
 
 TEST(LiceBlit, NegativeDestinationTakesTheMatchingSourceCorner) {
