@@ -216,6 +216,13 @@ const char* IParam::GetDisplayText(int value) const {
     return "";
 }
 
+const char* IParam::GetDisplayTextAtIdx(int idx, int* value) const {
+    if (idx < 0 || idx >= mDisplayTexts.GetSize()) return "";
+    const DisplayText& entry = mDisplayTexts.Get()[idx];
+    if (value) *value = entry.value;
+    return entry.text;
+}
+
 bool IParam::MapDisplayText(const char* text, int* value) const {
     if (!text) return false;
     const DisplayText* entries = mDisplayTexts.Get();

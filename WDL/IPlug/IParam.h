@@ -67,6 +67,9 @@ public:
     // The first text entered for value, or "".
     const char* GetDisplayText(int value) const;
     int GetNDisplayTexts() const { return mDisplayTexts.GetSize(); }
+    // The text of the entry at position idx (in the order entries were added) and its value;
+    // "" outside the list.
+    const char* GetDisplayTextAtIdx(int idx, int* value = nullptr) const;
     // Finds the first entry whose text equals text; writes its value.
     bool MapDisplayText(const char* text, int* value) const;
 

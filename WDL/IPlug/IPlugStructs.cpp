@@ -1,6 +1,7 @@
 #include "IPlugStructs.h"
 
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -197,4 +198,9 @@ int ByteChunk::Resize(int newSize) {
 IPreset::IPreset() {
     std::strncpy(mName, kUnusedName, kNameSize - 1);
     mName[kNameSize - 1] = '\0';
+}
+
+IText::IText(int size, const IColor& color, const char* font, int style, int align, int orientation, int quality)
+    : mSize(size), mColor(color), mStyle(style), mAlign(align), mOrientation(orientation), mQuality(quality) {
+    std::snprintf(mFont, sizeof(mFont), "%s", font ? font : "");
 }

@@ -1,12 +1,17 @@
 // The framework's value types: MIDI messages and their offset-ordered queue, byte chunks,
-// preset slots, the host transport and the instance record.
+// preset slots, the host transport and the instance record, and the editor's rectangles,
+// colours, text styles, bitmaps and blends.
 #pragma once
 
 #include "heapbuf.h"
 #include "wdlstring.h"
 
+#include <atomic>
 #include <cstdint>
 #include <type_traits>
+
+class LICE_IBitmap;
+class LICE_IFont;
 
 // One MIDI message at a sample offset inside the current block.
 struct IMidiMsg {
@@ -193,3 +198,157 @@ struct ITimeInfo {
 
 // What MakePlug hands through the plug-in constructor to the binding: empty for VST3.
 struct IPlugInstanceInfo {};
+
+// A value that one thread writes and others read, with no ordering beyond the value itself:
+// reads and writes are relaxed atomic loads and stores, so it reads like a plain field.
+// A compound assignment is a load and a store, not one atomic step: only one thread may use it.
+template <class T> class RelaxedAtomic {
+public:
+    constexpr RelaxedAtomic(T value = T()) : mValue(value) {}
+    RelaxedAtomic(const RelaxedAtomic& other) : mValue(other.load()) {}
+    RelaxedAtomic& operator=(const RelaxedAtomic& other) {
+        store(other.load());
+        return *this;
+    }
+    RelaxedAtomic& operator=(T value) {
+        store(value);
+        return *this;
+    }
+    operator T() const { return load(); }
+    T load() const { return mValue.load(std::memory_order_relaxed); }
+    void store(T value) { mValue.store(value, std::memory_order_relaxed); }
+    T exchange(T value) { return mValue.exchange(value, std::memory_order_relaxed); }
+    RelaxedAtomic& operator+=(T delta) {
+        store(load() + delta);
+        return *this;
+    }
+    RelaxedAtomic& operator-=(T delta) {
+        store(load() - delta);
+        return *this;
+    }
+
+private:
+    std::atomic<T> mValue;
+};
+
+// A rectangle of editor pixels, origin top-left, right and bottom exclusive. All four values 0
+// is the empty rectangle: it contains no point and intersects nothing.
+struct IRECT {
+    int L = 0;
+    int T = 0;
+    int R = 0;
+    int B = 0;
+
+    constexpr IRECT() = default;
+    constexpr IRECT(int l, int t, int r, int b) : L(l), T(t), R(r), B(b) {}
+
+    bool Empty() const { return L == 0 && T == 0 && R == 0 && B == 0; }
+    int W() const { return R - L; }
+    int H() const { return B - T; }
+    int MW() const { return (L + R) / 2; }
+    int MH() const { return (T + B) / 2; }
+
+    bool Contains(int x, int y) const { return !Empty() && x >= L && x < R && y >= T && y < B; }
+    // The editor's test, not symmetric: other's left and top edges touching this rectangle's
+    // right and bottom edges count, the other way round they do not.
+    bool Intersects(const IRECT& other) const {
+        return !Empty() && !other.Empty() && R >= other.L && L < other.R && B >= other.T && T < other.B;
+    }
+    // The smallest rectangle holding both; an empty side gives the other unchanged.
+    IRECT Union(const IRECT& other) const {
+        if (Empty()) return other;
+        if (other.Empty()) return *this;
+        return IRECT(L < other.L ? L : other.L, T < other.T ? T : other.T, R > other.R ? R : other.R,
+                     B > other.B ? B : other.B);
+    }
+
+    bool operator==(const IRECT& other) const {
+        return L == other.L && T == other.T && R == other.R && B == other.B;
+    }
+    bool operator!=(const IRECT& other) const { return !(*this == other); }
+};
+
+// A colour: alpha, red, green, blue, each 0 to 255.
+struct IColor {
+    int A = 255;
+    int R = 0;
+    int G = 0;
+    int B = 0;
+
+    constexpr IColor() = default;
+    constexpr IColor(int a, int r, int g, int b) : A(a), R(r), G(g), B(b) {}
+
+    bool operator==(const IColor& other) const {
+        return A == other.A && R == other.R && G == other.G && B == other.B;
+    }
+    bool operator!=(const IColor& other) const { return !(*this == other); }
+};
+
+inline constexpr IColor COLOR_TRANSPARENT(0, 0, 0, 0);
+inline constexpr IColor COLOR_BLACK(255, 0, 0, 0);
+inline constexpr IColor COLOR_GRAY(255, 127, 127, 127);
+inline constexpr IColor COLOR_WHITE(255, 255, 255, 255);
+inline constexpr IColor COLOR_RED(255, 255, 0, 0);
+inline constexpr IColor COLOR_GREEN(255, 0, 255, 0);
+inline constexpr IColor COLOR_BLUE(255, 0, 0, 255);
+inline constexpr IColor COLOR_YELLOW(255, 255, 255, 0);
+inline constexpr IColor COLOR_ORANGE(255, 255, 127, 0);
+inline constexpr IColor COLOR_CUSTOM(174, 238, 210, 159);
+inline constexpr IColor COLOR_WINTAUPE(175, 182, 167, 145);
+inline constexpr IColor DEFAULT_TEXT_COLOR = COLOR_BLACK;
+
+// A text style. The default is what every control starts with.
+struct IText {
+    static constexpr int kFontNameSize = 32;
+    static constexpr const char* kDefaultFont = "Verdana";
+    static constexpr int kDefaultSize = 12;
+
+    enum EStyle { kStyleNormal = 0, kStyleBold, kStyleItalic };
+    enum EAlign { kAlignNear = 0, kAlignCenter, kAlignFar };
+    enum EQuality { kQualityDefault = 0, kQualityNonAntiAliased, kQualityAntiAliased, kQualityClearType };
+
+    char mFont[kFontNameSize];
+    int mSize = kDefaultSize;
+    IColor mColor = DEFAULT_TEXT_COLOR;
+    // The colours of a text field opened for this style.
+    IColor mTextEntryBGColor = COLOR_BLACK;
+    IColor mTextEntryFGColor = COLOR_BLACK;
+    int mStyle = kStyleNormal;
+    int mAlign = kAlignCenter;
+    // Degrees.
+    int mOrientation = 0;
+    int mQuality = kQualityDefault;
+    // Filled from the font cache on first use; not owned.
+    LICE_IFont* mCached = nullptr;
+
+    // A null or overlong font name is cut to what fits.
+    explicit IText(int size = kDefaultSize, const IColor& color = DEFAULT_TEXT_COLOR,
+                   const char* font = kDefaultFont, int style = kStyleNormal, int align = kAlignCenter,
+                   int orientation = 0, int quality = kQualityDefault);
+};
+
+// An image as the editor draws it: N equal frames, stacked vertically unless the frames are
+// horizontal. The pixels belong to the bitmap cache, never to the IBitmap.
+struct IBitmap {
+    LICE_IBitmap* mData = nullptr;
+    int W = 0;
+    int H = 0;
+    int N = 0;
+    bool mFramesAreHorizontal = false;
+
+    IBitmap() = default;
+    IBitmap(LICE_IBitmap* data, int w, int h, int n = 1, bool framesAreHorizontal = false)
+        : mData(data), W(w), H(h), N(n), mFramesAreHorizontal(framesAreHorizontal) {}
+};
+
+// How a control's pixels combine with what is below them. The weight is the kit's alpha; it is
+// changed while other threads draw (graying out), so it is read and written whole.
+struct IChannelBlend {
+    enum EBlendMethod { kBlendNone = 0, kBlendClobber, kBlendAdd, kBlendColorDodge };
+
+    int mMethod = kBlendNone;
+    RelaxedAtomic<float> mWeight{1.0f};
+
+    IChannelBlend() = default;
+    IChannelBlend(int method, float weight = 1.0f) : mMethod(method), mWeight(weight) {}
+};

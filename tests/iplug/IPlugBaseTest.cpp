@@ -1,4 +1,4 @@
-#include "IGraphics.h"
+#include "IGraphicsLinux.h"
 #include "TestPlug.h"
 
 #include <gtest/gtest.h>
@@ -396,9 +396,9 @@ TEST(IPlugBase, ASecondThreadWaitsWhileTheOwnerReenters) {
     EXPECT_TRUE(waiterEntered);
 }
 
-class CountedGraphics : public IGraphics {
+class CountedGraphics : public IGraphicsLinux {
 public:
-    CountedGraphics(IPlugBase* plug, int* deaths) : IGraphics(plug, 0, 0, 0), deaths(deaths) {}
+    CountedGraphics(IPlugBase* plug, int* deaths) : IGraphicsLinux(plug, 0, 0, 0), deaths(deaths) {}
     ~CountedGraphics() override { ++*deaths; }
     int* deaths;
 };

@@ -1,0 +1,65 @@
+// The editor surface on Linux, in place of the Cocoa one: it drives a view through the
+// ViewBackend interface. Without a window system the view is headless: it records what it is
+// asked to show, and tests answer its menus, text fields and alerts.
+#pragma once
+
+#include "IGraphics.h"
+#include "ViewBackend.h"
+
+#include <functional>
+#include <memory>
+
+class IGraphicsLinux : public IGraphics {
+public:
+    // Makes the view for OpenWindow; the default makes a HeadlessView.
+    using ViewFactory = std::function<std::unique_ptr<ViewBackend>(IGraphicsLinux* graphics, void* parent)>;
+
+    // The buttons of the alert types (default, alternate, other).
+    static constexpr const char* kDefaultButton = "OK";
+
+    IGraphicsLinux(IPlugBase* plug, int w, int h, int fps);
+    ~IGraphicsLinux() override;
+
+    void SetViewFactory(ViewFactory factory) { viewFactory = std::move(factory); }
+
+    bool DrawScreen(IRECT* r) override;
+    void ForceEndUserEdit() override;
+    // Nothing when the size is unchanged.
+    void Resize(int w, int h) override;
+    const char* GetGUIAPI() override { return "Linux gui"; }
+    int ShowMessageBox(const char* text, const char* caption, int type) override;
+    IPopupMenu* CreateIPopupMenu(IPopupMenu* menu, IRECT* r) override;
+    void CreateTextEntry(IControl* c, IText* txt, IRECT* r, const char* str, IParam* p) override;
+    void HostPath(WDL_String* path) override { Clear(path); }
+    void PluginPath(WDL_String* path) override { Clear(path); }
+    void DesktopPath(WDL_String* path) override { Clear(path); }
+    void PromptForFile(WDL_String* file, EFileAction, WDL_String*, char*) override { Clear(file); }
+    bool PromptForColor(IColor*, char*) override { return false; }
+    // The other three arguments are not used.
+    bool OpenURL(const char* url, const char* windowTitle = nullptr, const char* confirmMsg = nullptr,
+                 const char* errMsgOnFailure = nullptr) override;
+    // Closes any open view, then makes one, whatever the parent (null included).
+    void* OpenWindow(void* parentView) override;
+    using IGraphics::OpenWindow;
+    void CloseWindow() override;
+    void* GetWindow() override { return view.get(); }
+    char* OSLoadFile(int, const char*) override { return nullptr; }
+    LICE_IBitmap* OSLoadBitmap(int, const char*) override { return nullptr; }
+
+    // The redraw tick: when a control must be drawn, the dirty rectangle goes to the view, and
+    // the view's drawing comes back as Draw of the rectangle it covers.
+    void OnTimer();
+
+    // Editor rectangle to view coordinates and back (height H): origin (L, H - 1 - B), size
+    // (R - L + 1, B - T + 1); back, the view rectangle covers (L, T, R + 1, B + 1).
+    static ViewRect ToView(const IRECT& r, int H);
+    static IRECT FromView(const ViewRect& v, int H);
+
+private:
+    static void Clear(WDL_String* s) {
+        if (s) s->Set("");
+    }
+
+    ViewFactory viewFactory;
+    std::unique_ptr<ViewBackend> view;
+};
