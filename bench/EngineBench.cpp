@@ -4,6 +4,7 @@
 // is, and the heap allocations per block after a warm-up (counted by the replaced global
 // operator new below); the goal is none at all.
 #include "ChordMemory.h"
+#include "HeapCount.h"
 #include "Engine.h"
 #include "HalvoApp.h"
 #include "MIDITranspose.h"
@@ -72,6 +73,10 @@ void operator delete[](void* p, const std::nothrow_t&) noexcept {
     std::free(p);
 }
 #pragma GCC diagnostic pop
+
+long heapAllocationCount() {
+    return heapAllocations.load(std::memory_order_relaxed);
+}
 
 namespace {
 

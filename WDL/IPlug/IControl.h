@@ -31,7 +31,8 @@ struct IMouseMod {
     bool A = false; // option
 
     IMouseMod() = default;
-    IMouseMod(bool l, bool r, bool s = false, bool c = false, bool a = false) : L(l), R(r), S(s), C(c), A(a) {}
+    IMouseMod(bool l, bool r, bool s = false, bool c = false, bool a = false)
+        : L(l), R(r), S(s), C(c), A(a) {}
 };
 
 // The gestures reported to observers.

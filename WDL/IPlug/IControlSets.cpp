@@ -7,7 +7,8 @@ void IControlSets::Reserve(int n) {
     int newWords = mWords > 0 ? mWords : 1;
     while (newWords < words)
         newWords *= 2;
-    std::unique_ptr<std::atomic<uint64_t>[]> bits(new std::atomic<uint64_t>[static_cast<size_t>(kNSets * newWords)]);
+    std::unique_ptr<std::atomic<uint64_t>[]> bits(
+        new std::atomic<uint64_t>[static_cast<size_t>(kNSets * newWords)]);
     for (int s = 0; s < kNSets; ++s)
         for (int w = 0; w < newWords; ++w)
             bits[static_cast<size_t>(s * newWords + w)].store(

@@ -39,7 +39,8 @@ public:
     }
     bool Has(ESet set, int idx) const {
         if (idx < 0 || idx >= Capacity()) return false;
-        return (mBits[static_cast<size_t>(set * mWords + idx / kBitsPerWord)].load(std::memory_order_acquire) &
+        return (mBits[static_cast<size_t>(set * mWords + idx / kBitsPerWord)].load(
+                    std::memory_order_acquire) &
                 bit(idx)) != 0;
     }
 
@@ -82,7 +83,8 @@ private:
     uint64_t words(unsigned mask, int w) const {
         uint64_t bits = 0;
         for (int s = 0; s < kNSets; ++s)
-            if (mask & (1u << s)) bits |= mBits[static_cast<size_t>(s * mWords + w)].load(std::memory_order_acquire);
+            if (mask & (1u << s))
+                bits |= mBits[static_cast<size_t>(s * mWords + w)].load(std::memory_order_acquire);
         return bits;
     }
 

@@ -200,7 +200,8 @@ IPreset::IPreset() {
     mName[kNameSize - 1] = '\0';
 }
 
-IText::IText(int size, const IColor& color, const char* font, int style, int align, int orientation, int quality)
+IText::IText(int size, const IColor& color, const char* font, int style, int align, int orientation,
+             int quality)
     : mSize(size), mColor(color), mStyle(style), mAlign(align), mOrientation(orientation), mQuality(quality) {
     std::snprintf(mFont, sizeof(mFont), "%s", font ? font : "");
 }

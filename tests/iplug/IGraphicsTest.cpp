@@ -194,7 +194,8 @@ TEST(Surface, TheDirtyWalkUnitesDirtyRectanglesAndTellsObserversOnce) {
     auto* bg = new RecordingControl(&plug, "bg", IRECT(0, 0, 400, 300));
     auto* first = new RecordingControl(&plug, "1", IRECT(10, 10, 20, 20));
     auto* second = new RecordingControl(&plug, "2", IRECT(100, 50, 120, 60));
-    for (IControl* c : {static_cast<IControl*>(bg), static_cast<IControl*>(first), static_cast<IControl*>(second)})
+    for (IControl* c :
+         {static_cast<IControl*>(bg), static_cast<IControl*>(first), static_cast<IControl*>(second)})
         g->AttachControl(c);
     plug.AttachGraphics(g);
     RecordingObserver o1(&plug.log, "o1"), o2(&plug.log, "o2");
@@ -339,9 +340,9 @@ TEST(Surface, HostValuesAreCheckedAndLimitedBeforeAnyControlSeesThem) {
         double shown;
     };
     const Case cases[] = {
-        {2, 0.25, true, 0.25}, {2, 1.5, true, 1.0},    {2, -0.5, true, 0.0}, {2, nan, true, 0.0},
-        {2, inf, true, 0.0},   {2, 7.0, false, 0.7},   {2, 40.0, false, 1.0}, {2, nan, false, 0.0},
-        {8, 0.9, true, 0.0},   {-1, 0.9, true, 0.0},   {100000, 0.9, true, 0.0},
+        {2, 0.25, true, 0.25}, {2, 1.5, true, 1.0},  {2, -0.5, true, 0.0},     {2, nan, true, 0.0},
+        {2, inf, true, 0.0},   {2, 7.0, false, 0.7}, {2, 40.0, false, 1.0},    {2, nan, false, 0.0},
+        {8, 0.9, true, 0.0},   {-1, 0.9, true, 0.0}, {100000, 0.9, true, 0.0},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(str(k.paramIdx) + " " + std::to_string(k.value));
@@ -453,7 +454,7 @@ TEST_F(PromptFixture, TypedTextBecomesAValue) {
         double expected;
     };
     const Case cases[] = {
-        {dbl, "12.5", 0.0},      {dbl, "-12.5", 0.125}, {positive, "25", 0.25}, {positive, "junk", 0.0},
+        {dbl, "12.5", 0.0},     {dbl, "-12.5", 0.125}, {positive, "25", 0.25}, {positive, "junk", 0.0},
         {en, "Hi-Lo", 1.0 / 7}, {en, "Nowhere", 0.0},  {flag, "on", 1.0},
     };
     for (const Case& k : cases) {
@@ -509,8 +510,8 @@ TEST_F(SurfaceFixture, MessageBoxesAnswerByButton) {
         int result;
     };
     const Case cases[] = {
-        {1, "OK", 1},  {1, "Cancel", 7}, {2, "OK", 1},     {2, "Cancel", 0}, {3, "Yes", 1}, {3, "No", 7},
-        {3, "Cancel", 2}, {4, "No", 7},  {4, "Cancel", 0}, {9, "OK", 1},     {9, "", 0},
+        {1, "OK", 1},     {1, "Cancel", 7}, {2, "OK", 1},     {2, "Cancel", 0}, {3, "Yes", 1}, {3, "No", 7},
+        {3, "Cancel", 2}, {4, "No", 7},     {4, "Cancel", 0}, {9, "OK", 1},     {9, "", 0},
     };
     for (const Case& k : cases) {
         view->alertAnswers.push_back(k.pressed);
@@ -557,6 +558,18 @@ TEST(Surface, TheDestructorDeletesTheKeyCatcherThenTheControlsFromTheLast) {
                   reinterpret_cast<void*>(0x1));
     }
     EXPECT_EQ(plug.log, (Log{"catcher deleted", "1 deleted", "0 deleted"}));
+}
+
+} // namespace
+
+namespace {
+
+TEST(SurfaceDeathTest, NoControlIsAttachedOnceThePlugInHasTheSurface) {
+    EditorPlug plug;
+    IGraphicsLinux* g = makeEditor(plug);
+    g->AttachControl(new RecordingControl(&plug, "bg", IRECT(0, 0, 400, 300)));
+    plug.AttachGraphics(g);
+    EXPECT_DEBUG_DEATH(g->AttachControl(new RecordingControl(&plug, "late", IRECT())), "");
 }
 
 } // namespace

@@ -33,7 +33,9 @@ public:
 class LoggingObserver : public IObserverInterface {
 public:
     LoggingObserver(Log* log, int id) : log(log), id(id) {}
-    void controlDirty(IControl* c) override { log->push_back("o" + str(id) + " dirty " + str(c->controlIdx)); }
+    void controlDirty(IControl* c) override {
+        log->push_back("o" + str(id) + " dirty " + str(c->controlIdx));
+    }
     void mouseEvent(IControl*, int, int, MouseEvent, IMouseMod*) override {}
     Log* log;
     int id;
@@ -81,7 +83,8 @@ struct RandomEditor {
                 r = IRECT(l, t, l + static_cast<int>(rng() % 80), t + static_cast<int>(rng() % 80));
             }
             if (chance(3)) r = IRECT(-1, -1, -1, -1);
-            WalkedControl* c = i == alwaysDirty ? new AlwaysDirtyControl(plug, r, &log) : new WalkedControl(plug, r, &log);
+            WalkedControl* c =
+                i == alwaysDirty ? new AlwaysDirtyControl(plug, r, &log) : new WalkedControl(plug, r, &log);
             c->hidden = chance(60);
             c->dirtyWhenHidden = chance(5);
             c->dirty = chance(30);
@@ -106,13 +109,27 @@ struct RandomEditor {
         for (int k = 0; k < nChanges; ++k) {
             IControl* c = g.GetControl(static_cast<int>(rng() % n));
             switch (rng() % 7) {
-            case 0: c->SetValueFromPlug((rng() % 5) / 4.0); break;
-            case 1: c->Hide(rng() % 2); break;
-            case 2: c->hidden = rng() % 2; break;
-            case 3: c->dirty = rng() % 2; break;
-            case 4: c->redraw = rng() % 2; break;
-            case 5: c->changed = true; break;
-            default: c->GrayOut(rng() % 2); break;
+            case 0:
+                c->SetValueFromPlug((rng() % 5) / 4.0);
+                break;
+            case 1:
+                c->Hide(rng() % 2);
+                break;
+            case 2:
+                c->hidden = rng() % 2;
+                break;
+            case 3:
+                c->dirty = rng() % 2;
+                break;
+            case 4:
+                c->redraw = rng() % 2;
+                break;
+            case 5:
+                c->changed = true;
+                break;
+            default:
+                c->GrayOut(rng() % 2);
+                break;
             }
         }
     }

@@ -1,0 +1,5 @@
+// The number of heap allocations the whole benchmark program has made so far, counted by the
+// replaced global operator new in EngineBench.cpp.
+#pragma once
+
+long heapAllocationCount();
