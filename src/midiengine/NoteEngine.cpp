@@ -202,6 +202,7 @@ int NoteEngine::addNote(int channel, int key, int velocity, int sampleOffset, in
             event->hits[u] = 1;
             hits[u] = 1;
             staging.push_back(event);
+            adoptWaitingNoteOff(event, u);
         } else if (static_cast<int>(preActions[u].size()) + 1 >= area->arpOnNoteCount) {
             // Enough keys are down: the held-back notes go to the key area now, this one in time.
             hits[u] = 1;
@@ -209,6 +210,7 @@ int NoteEngine::addNote(int channel, int key, int velocity, int sampleOffset, in
             released[u] = true;
             event->hits[u] = 1;
             staging.push_back(event);
+            adoptWaitingNoteOff(event, u);
         } else {
             event->hits[u] = -1;
             preActions[u].push_back(event);
@@ -243,8 +245,25 @@ bool NoteEngine::forgetHeldBackNote(int keyArea, int key) {
 }
 
 bool NoteEngine::stagingHasChannel(int channel) const {
-    return std::any_of(staging.begin(), staging.end(),
-                       [channel](const NoteInAction* event) { return event->channel == channel; });
+    return std::any_of(staging.begin(), staging.end(), [channel](const NoteInAction* event) {
+        return event->channel == channel && !event->waitsForNoteOn;
+    });
+}
+
+// A note-on for key area u was staged: a note-off of its key that came earlier but lies at or
+// after it in the block ends it, as if the host had sent the two in offset order. The note-off
+// moves behind the note-on, so that at one sample the note-on is delivered first.
+void NoteEngine::adoptWaitingNoteOff(const NoteInAction* noteOn, int keyArea) {
+    for (size_t i = 0; i < staging.size(); ++i) {
+        NoteInAction* event = staging[i];
+        if (!event->waitsForNoteOn || event->key != noteOn->key || event->channel != noteOn->channel ||
+            event->hits[keyArea] != 1 || event->offset < noteOn->offset)
+            continue;
+        event->waitsForNoteOn = false;
+        staging.erase(staging.begin() + static_cast<std::ptrdiff_t>(i));
+        staging.push_back(event);
+        return;
+    }
 }
 
 bool NoteEngine::removeNote(int channel, int key, int sampleOffset, bool omni) {
@@ -272,10 +291,15 @@ bool NoteEngine::removeNote(int channel, int key, int sampleOffset, bool omni) {
             queued = true;
             continue;
         }
-        if (area->getNoteCount() <= 0 && !stagingHasChannel(area->inputChannel)) continue;
-
         NoteInAction* noteOff = makeEvent(NoteInAction::kNoteOff, channel, key, kMaxVelocity, sampleOffset);
         noteOff->hits[u] = 1;
+        if (area->getNoteCount() <= 0 && !stagingHasChannel(area->inputChannel)) {
+            // Nothing to release yet; a note-on of the key may still come for this block with an
+            // earlier offset (a host that does not order its events), which this note-off ends.
+            noteOff->waitsForNoteOn = true;
+            staging.push_back(noteOff);
+            continue;
+        }
         queueNoteOff(noteOff, u);
         queued = true;
     }
@@ -283,7 +307,7 @@ bool NoteEngine::removeNote(int channel, int key, int sampleOffset, bool omni) {
 }
 
 void NoteEngine::queueNoteOff(NoteInAction* noteOff, int keyArea) {
-    if (held[noteOff->channel][noteOff->key] < 1) {
+    if (heldByKeyArea[keyArea][noteOff->channel][noteOff->key] < 1) {
         // Its note-on is still queued: release the key no earlier than it starts, right behind it.
         for (const std::vector<NoteInAction*>* list : {&pending, &staging}) {
             for (const NoteInAction* event : *list) {
@@ -315,7 +339,12 @@ void NoteEngine::queueNoteOff(NoteInAction* noteOff, int keyArea) {
 
 // Audio thread: start of a block.
 bool NoteEngine::preProcess(double) {
-    pending.insert(pending.end(), staging.begin(), staging.end());
+    for (NoteInAction* event : staging) {
+        if (event->waitsForNoteOn)
+            releaseEvent(event);
+        else
+            pending.push_back(event);
+    }
     staging.clear();
     if (heldTotal > 0 && idle) {
         idle = false;
@@ -386,10 +415,8 @@ void NoteEngine::deliver(NoteInAction* event, double samplePosition) {
             // The listener clears the flag of a key area that did not take the note (switched
             // off since the note was queued): a note nobody took is not counted, as no note-off
             // would release it.
-            if (std::any_of(event->hits, event->hits + kKeyAreas, [](int hit) { return hit != 0; })) {
-                ++held[channel][key];
-                ++heldTotal;
-            }
+            for (int u = 0; u < kKeyAreas; ++u)
+                if (event->hits[u] != 0) countHeld(u, channel, key);
         }
     } else if (listener) {
         // Offered whatever the key's count says: the count is shared by the key areas of the
@@ -402,6 +429,7 @@ void NoteEngine::deliver(NoteInAction* event, double samplePosition) {
             PendingNote release;
             release.key = key;
             release.channel = channel;
+            release.keyArea = u;
             pendingReleases.push_back(release);
         }
     }
@@ -409,29 +437,41 @@ void NoteEngine::deliver(NoteInAction* event, double samplePosition) {
     engine->viewManager->viewEvent(ViewManager::kHeldNotesChanged, &shownChannel);
 }
 
-void NoteEngine::addHoldModeNote(int channel, int key) {
-    if (!validChannel(channel) || !validKey(key) || held[channel][key] >= 1) return;
+void NoteEngine::countHeld(int keyArea, int channel, int key) {
+    ++heldByKeyArea[keyArea][channel][key];
     ++held[channel][key];
     ++heldTotal;
+}
+
+void NoteEngine::releaseHeld(int keyArea, int channel, int key) {
+    int& count = heldByKeyArea[keyArea][channel][key];
+    if (count <= 0) return;
+    --count;
+    if (held[channel][key] > 0) --held[channel][key];
+    if (heldTotal > 0) --heldTotal;
+}
+
+void NoteEngine::addHoldModeNote(int channel, int key, int keyArea) {
+    if (!validChannel(channel) || !validKey(key) || !validKeyArea(keyArea) ||
+        heldByKeyArea[keyArea][channel][key] >= 1)
+        return;
+    countHeld(keyArea, channel, key);
     engine->viewManager->viewEvent(ViewManager::kHeldNotesChanged, &channel);
 }
 
-void NoteEngine::removeHoldModeNote(int channel, int key) {
-    if (!validChannel(channel) || !validKey(key) || held[channel][key] <= 0) return;
-    --held[channel][key];
+void NoteEngine::removeHoldModeNote(int channel, int key, int keyArea) {
+    if (!validChannel(channel) || !validKey(key) || !validKeyArea(keyArea) ||
+        heldByKeyArea[keyArea][channel][key] <= 0)
+        return;
+    releaseHeld(keyArea, channel, key);
     engine->viewManager->viewEvent(ViewManager::kHeldNotesChanged, &channel);
-    if (heldTotal > 0) --heldTotal;
 }
 
 // Audio thread, after each piece: the releases of the piece lower the held counts.
 void NoteEngine::postProcessOutgoingNotes() {
     for (PendingNote& release : pendingReleases) {
         if (!release.active) continue;
-        int& count = held[release.channel][release.key];
-        if (count > 0) {
-            --count;
-            if (heldTotal > 0) --heldTotal;
-        }
+        releaseHeld(release.keyArea, release.channel, release.key);
         release.active = false;
         engine->viewManager->viewEvent(ViewManager::kHeldNotesChanged, &release.channel);
     }
@@ -660,6 +700,7 @@ void NoteEngine::stop() {
         manager->getPattern(u)->stop(0);
     std::memset(playCount, 0, sizeof playCount);
     std::memset(held, 0, sizeof held);
+    std::memset(heldByKeyArea, 0, sizeof heldByKeyArea);
     if (listener) listener->noteEngineStopped();
     heldTotal = 0;
     manager->stop();
@@ -684,39 +725,54 @@ void NoteEngine::stop() {
     }
 }
 
-// Audio thread: all notes off. The stop sequence of the next piece releases what still sounds.
+// Audio thread: all notes off. The controller has ended every note at the receiver (controller
+// 123), so nothing of the old notes may stay behind to stop a new one later: the key areas stop,
+// and every stop they leave, every queued request, sounding entry, count and held-back note is
+// dropped without a note-off. The input events queued for the coming block stay: they are new.
 void NoteEngine::reset() {
-    for (NoteOutAction* action : outgoing)
-        deleteAction(action);
-    outgoing.clear();
     heldTotal = 0;
     PatternManager* manager = engine->patternManager;
     for (int u = 0; u < kKeyAreas; ++u)
         manager->getPattern(u)->stop(0);
     std::memset(held, 0, sizeof held);
+    std::memset(heldByKeyArea, 0, sizeof heldByKeyArea);
     if (listener) listener->lastNoteRemoved();
+
+    for (NoteOutAction* action : outgoing)
+        deleteAction(action);
+    outgoing.clear();
+    for (int channel = 1; channel < kChannelRows; ++channel) {
+        for (NoteOutAction* action : startRequests[channel])
+            deleteAction(action);
+        startRequests[channel].clear();
+        for (NoteOutAction* action : stopRequests[channel])
+            deleteAction(action);
+        stopRequests[channel].clear();
+        playingNotes[channel].clear();
+    }
+    requestsInPiece = 0;
+    std::memset(playCount, 0, sizeof playCount);
+    pendingReleases.clear();
+    for (int u = 0; u < kKeyAreas; ++u) {
+        releaseAll(preActions[u]);
+        released[u] = false;
+    }
+    engine->viewManager->viewEvent(ViewManager::kEmptyPlayingNotes, nullptr);
 }
 
-void NoteEngine::trackDisabled(int keyArea, int inputChannel) {
+void NoteEngine::trackDisabled(int keyArea, int) {
     if (!validKeyArea(keyArea)) return;
     // Notes held back by its note-count gate are forgotten: their note-offs no longer reach the
     // key area, and let through when it is switched on again they would play with nobody
     // holding them.
     releaseAll(preActions[keyArea]);
     released[keyArea] = false;
-    PatternManager* manager = engine->patternManager;
-    bool channelStillListened = false;
-    for (int u = 0; u < kKeyAreas; ++u) {
-        const PatternEngine* other = manager->getPattern(u);
-        if (u != keyArea && other->active && other->inputChannel == inputChannel) channelStillListened = true;
-    }
-    if (!channelStillListened && validChannel(inputChannel)) {
-        for (int key = 0; key < kKeys; ++key) {
-            if (held[inputChannel][key] <= 0) continue;
-            --held[inputChannel][key];
-            if (heldTotal > 0) --heldTotal;
-        }
-    }
+    // Its own counts go, on every channel (its input channel may have changed); the other key
+    // areas keep theirs.
+    for (int channel = 1; channel < kChannelRows; ++channel)
+        for (int key = 0; key < kKeys; ++key)
+            while (heldByKeyArea[keyArea][channel][key] > 0)
+                releaseHeld(keyArea, channel, key);
     for (int channel = 1; channel < kChannelRows; ++channel) {
         std::vector<PlayingNoteEngineNote>& playing = playingNotes[channel];
         size_t kept = 0;

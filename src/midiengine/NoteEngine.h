@@ -51,9 +51,10 @@ public:
     void postProcess();
     void stop();
 
-    // Audio thread: the key areas' hold logic keeps a released key counted, and lets it go.
-    void addHoldModeNote(int channel, int key);
-    void removeHoldModeNote(int channel, int key);
+    // Audio thread: a key area's hold logic keeps a released key counted, and lets it go. Each
+    // key area has its own count of a key, so none can release another's.
+    void addHoldModeNote(int channel, int key, int keyArea);
+    void removeHoldModeNote(int channel, int key, int keyArea);
 
     // Output actions come from this instance's pool: every action handed to the note engine is
     // made here, and the note engine gives it back once it is sent or dropped. Audio thread.
@@ -91,7 +92,8 @@ public:
     std::vector<NoteInAction*> staging;               // events queued since the last block
     std::vector<NoteInAction*> preActions[kKeyAreas]; // first notes held back by "Arp on note count"
     bool released[kKeyAreas] = {};                    // the held-back notes were just let through
-    int held[kChannelRows][kKeys] = {};               // held input notes per channel and key
+    int held[kChannelRows][kKeys] = {}; // held input notes per channel and key, over the key areas
+    int heldByKeyArea[kKeyAreas][kChannelRows][kKeys] = {}; // the same for each key area
     // Keys whose latest note-on no key area claimed (the controller passed it through): their
     // note-off is passed through too.
     bool passedThrough[kChannelRows][kKeys] = {};
@@ -104,6 +106,7 @@ private:
     void releaseHeldBackNotes(int keyArea, int sampleOffset);
     bool forgetHeldBackNote(int keyArea, int key);
     bool stagingHasChannel(int channel) const;
+    void adoptWaitingNoteOff(const NoteInAction* noteOn, int keyArea);
     void queueNoteOff(NoteInAction* noteOff, int keyArea);
     void deliver(NoteInAction* event, double samplePosition);
 
@@ -114,6 +117,9 @@ private:
     bool removePlayingNote(int channel, int key);
     void appendEngineStop(int channel, int key, int keyArea);
     void clearCounts(int channel, int key);
+    // Raises or lowers one key area's count of a held key, with the sums.
+    void countHeld(int keyArea, int channel, int key);
+    void releaseHeld(int keyArea, int channel, int key);
 
     int requestsInPiece = 0;
     std::unique_ptr<NoteOutAction[]> actionStore;

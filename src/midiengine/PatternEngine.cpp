@@ -242,10 +242,10 @@ bool PatternEngine::removeNote(double samplePosition, int key, int sampleOffset)
         if (!hold.removeNote(key)) {
             // Latched. A key the held chord does not hold (a key that only transposed it) is
             // latched by nothing: its count goes.
-            if (!inHeldChord) noteEngine->removeHoldModeNote(inputChannel, key);
+            if (!inHeldChord) noteEngine->removeHoldModeNote(inputChannel, key, index);
             return false;
         }
-        noteEngine->removeHoldModeNote(inputChannel, key);
+        noteEngine->removeHoldModeNote(inputChannel, key, index);
         // A collected key that the latched chord also holds stays latched until the swap.
         if (!hold.getHeldNotes()->hasRealNote(key)) takeOut(key, samplePosition, sampleOffset);
         return false;
@@ -256,7 +256,7 @@ bool PatternEngine::removeNote(double samplePosition, int key, int sampleOffset)
         // released again is forgotten by the record (and its count released).
         if (releaseHold.getState() == HoldMode::kCollecting) {
             releaseHold.removeNote(key);
-            noteEngine->removeHoldModeNote(inputChannel, key);
+            noteEngine->removeHoldModeNote(inputChannel, key, index);
         }
         releasePending = true;
         releaseHold.setState(HoldMode::kCollecting);
@@ -578,7 +578,7 @@ void PatternEngine::processHoldIdleNotes(double position, int sampleOffset) {
             if (anyDown) {
                 for (int key = 0; key < NoteList::kKeyCount; ++key) {
                     if (keyDown[key] || !noteList->getNote(key)) continue;
-                    engine->noteEngine->removeHoldModeNote(inputChannel, key);
+                    engine->noteEngine->removeHoldModeNote(inputChannel, key, index);
                     takeOut(key, position, sampleOffset);
                 }
             } else if (noteList->getCount() > 0) {
@@ -609,7 +609,7 @@ bool PatternEngine::swapHeldChord(HoldMode& record, double position, int sampleO
     NoteEngine* noteEngine = engine->noteEngine;
     for (const Note& note : record.getHeldNotes()->getRealNotes()) {
         noteList->add(note.key, note.velocity, false);
-        noteEngine->addHoldModeNote(inputChannel, note.key);
+        noteEngine->addHoldModeNote(inputChannel, note.key, index);
     }
     noteCounter = noteList->getCount();
     heldNotesChanged();
@@ -630,7 +630,7 @@ void PatternEngine::releaseNoteList(int sampleOffset) {
     NoteEngine* noteEngine = engine->noteEngine;
     while (noteList->getCount() > 0) {
         const int key = noteList->getSortedNotes().front()->key;
-        noteEngine->removeHoldModeNote(inputChannel, key);
+        noteEngine->removeHoldModeNote(inputChannel, key, index);
         noteList->remove(key);
     }
     noteCounter = 0;
@@ -667,7 +667,7 @@ void PatternEngine::applyHoldMode(bool on) {
     // chord was being collected.
     for (int key = 0; key < NoteList::kKeyCount; ++key) {
         if (keyDown[key] || !noteList->getNote(key)) continue;
-        noteEngine->removeHoldModeNote(inputChannel, key);
+        noteEngine->removeHoldModeNote(inputChannel, key, index);
         noteList->remove(key);
     }
     for (const Note& note : hold.getNewNotes()->getActiveNotes())
@@ -826,7 +826,7 @@ void PatternEngine::reset(int sampleOffset) {
     NoteEngine* noteEngine = engine->noteEngine;
     for (int key = 0; key < NoteList::kKeyCount; ++key) {
         if (keyDown[key] || !noteList->getNote(key)) continue;
-        noteEngine->removeHoldModeNote(inputChannel, key);
+        noteEngine->removeHoldModeNote(inputChannel, key, index);
         noteList->remove(key);
     }
     noteCounter = noteList->getCount();

@@ -5,5 +5,6 @@ class PendingNote {
 public:
     int key = 0;
     int channel = 1;
+    int keyArea = 0; // whose count it lowers
     bool active = true;
 };

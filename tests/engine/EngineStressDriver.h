@@ -171,22 +171,23 @@ public:
             if (e.on) {
                 ++count;
                 ++report->noteOns;
-                silenced[e.channel][e.key] = false;
+                afterPanic[e.channel][e.key] = false;
             } else if (count > 0) {
                 --count;
                 ++report->noteOffs;
-            } else if (!silenced[e.channel][e.key]) {
+            } else if (afterPanic[e.channel][e.key]) {
+                fault(describe("note-off of a note the panic ended", e.channel, e.key, e.offset));
+            } else {
                 fault(describe("note-off without a sounding note", e.channel, e.key, e.offset));
             }
         }
     }
-    // Controller 123 on every channel: the receiver ends everything. The engine's note-offs of
-    // those notes may still follow (the note engine's reset leaves them to its next stop) until
-    // the key sounds again.
+    // Controller 123 on every channel: the receiver ends everything, and nothing of those notes
+    // may come out of the engine afterwards (a late note-off would cut a new note of the key).
     void allNotesOff() {
         for (int channel = 0; channel < 17; ++channel)
             for (int key = 0; key < 128; ++key) {
-                if (sounding[channel][key] > 0) silenced[channel][key] = true;
+                if (sounding[channel][key] > 0) afterPanic[channel][key] = true;
                 sounding[channel][key] = 0;
             }
     }
@@ -208,8 +209,8 @@ public:
     std::vector<std::string> faults;
     std::vector<Event> events;
     int sounding[17][128] = {};
-    int startsByKeyArea[4] = {}; // in the current block
-    bool silenced[17][128] = {};
+    int startsByKeyArea[4] = {};   // in the current block
+    bool afterPanic[17][128] = {}; // ended by the panic, not sounded since
     int frames = 0;
     int order = 0;
     int callsInBlock = 0;
@@ -905,6 +906,7 @@ private:
             allNotesOffRequested = false;
             listener.allNotesOff();
             notes().reset();
+            checkPanicLeftNothing();
         }
         const double spbForBeats = samplesPerBeatOr(24000.0);
         util.transportRunning = running;
@@ -934,6 +936,7 @@ private:
                                     frames, cubase);
         listener.endBlock(&report);
         runDeferred();
+        checkLatchedKeysCounted();
         if (trace && std::getenv("QUILO_STRESS_ACTIONS")) {
             for (int t = 0; t < kKeyAreas; ++t)
                 for (const StepperAction* a : stepper(t)->getActions()) {
@@ -991,6 +994,35 @@ private:
             stoppedBeats = 0.0;
         } else {
             stoppedBeats += frames / spbForBeats;
+        }
+    }
+
+    // --- Checks after every block ------------------------------------------------------
+
+    // Nothing the old notes left in the note engine can stop a new note.
+    void checkPanicLeftNothing() {
+        for (int channel = 1; channel < NoteEngine::kChannelRows; ++channel) {
+            if (!notes().playingNotes[channel].empty())
+                listener.fault(describe("a playing entry left after the panic", channel));
+            if (!notes().stopRequests[channel].empty() || !notes().startRequests[channel].empty())
+                listener.fault(describe("a queued request left after the panic", channel));
+        }
+        if (!notes().outgoing.empty()) listener.fault("output left after the panic");
+        if (notes().heldTotal != 0)
+            listener.fault(describe("held counts left after the panic", notes().heldTotal));
+    }
+
+    // A key area that holds a latched chord keeps its keys counted, so that no other key area's
+    // bookkeeping (layered key areas on one channel) lets the stop sequence end the chord.
+    void checkLatchedKeysCounted() {
+        for (int t = 0; t < kKeyAreas; ++t) {
+            const PatternEngine* a = area(t);
+            if (!a->active || !a->holdOn || a->getNoteCount() == 0) continue;
+            int counted = 0;
+            for (const auto& channel : notes().heldByKeyArea[t])
+                for (int count : channel)
+                    counted += count;
+            if (counted == 0) listener.fault(describe("a latched chord no longer counted as held", t));
         }
     }
 

@@ -254,8 +254,8 @@ TEST(NoteInput, ANoteOffReachesTheKeyAreasThatHoldTheKeyWhateverItsCount) {
     h.noteOn(60, 0);
     h.block(64);
     ASSERT_EQ(h.notes().held[1][60], 2);
-    h.notes().removeHoldModeNote(1, 60);
-    h.notes().removeHoldModeNote(1, 60);
+    h.notes().removeHoldModeNote(1, 60, 0);
+    h.notes().removeHoldModeNote(1, 60, 1);
     EXPECT_TRUE(h.noteOff(60, 10));
     h.block(64);
     EXPECT_EQ(h.engine.patternManager->getPattern(0)->getNoteCount(), 0);
@@ -294,10 +294,13 @@ TEST(NoteInput, AKeyAreaThatKeepsHoldingAKeyKeepsItCounted) {
     keeping.processDoubleReplacing(64, 0, 24000, true, false, 0, -1, 64, false);
     keeping.processDoubleReplacing(128, 0, 24000, true, false, 0, -1, 64, false);
     EXPECT_EQ(h.notes().held[1][60], 1);
-    h.notes().removeHoldModeNote(1, 60);
+    h.notes().removeHoldModeNote(1, 60, 0);
     EXPECT_EQ(h.notes().heldTotal, 0);
-    h.notes().addHoldModeNote(1, 60);
-    h.notes().addHoldModeNote(1, 60);
+    h.notes().addHoldModeNote(1, 60, 0);
+    h.notes().addHoldModeNote(1, 60, 0);
+    EXPECT_EQ(h.notes().heldTotal, 1);
+    // Another key area's hold cannot let key area 0's count go.
+    h.notes().removeHoldModeNote(1, 60, 1);
     EXPECT_EQ(h.notes().heldTotal, 1);
 }
 

@@ -267,13 +267,21 @@ TEST(NoteOutput, SwitchingAKeyAreaOffReleasesOnlyItsNotes) {
     EXPECT_THAT(h.resolve(), ElementsAre("on 60@10 ch1 vel100"));
 }
 
-TEST(NoteOutput, AnotherKeyAreaOnTheSameInputChannelKeepsTheHeldNotes) {
+// Each key area counts the keys it holds: switching one off releases its own counts only, also
+// of a key that a layered key area on the same channel holds too.
+TEST(NoteOutput, SwitchingAKeyAreaOffReleasesOnlyItsOwnHeldNotes) {
     OutputHarness h;
-    h.keyArea(1, 1, 73, 96);
+    h.keyArea(1, 1, 60, 84);
     h.noteOn(60, 0);
+    h.noteOn(50, 0);
     h.block(64);
+    ASSERT_EQ(h.notes().heldTotal, 3);
     h.notes().trackDisabled(0, 1);
+    EXPECT_EQ(h.notes().heldByKeyArea[0][1][60], 0);
+    EXPECT_EQ(h.notes().heldByKeyArea[1][1][60], 1);
     EXPECT_EQ(h.notes().held[1][60], 1);
+    EXPECT_EQ(h.notes().held[1][50], 0);
+    EXPECT_EQ(h.notes().heldTotal, 1);
 }
 
 TEST(NoteOutput, AForceStopWithoutAStepClearsTheKeyOnEveryStep) {
@@ -343,7 +351,9 @@ TEST(NoteOutput, TheFirstNoteOfAKeyAreaForgetsTheNotesStillWaitingBehindItsGate)
     EXPECT_THAT(h.notes().preActions[0], IsEmpty());
 }
 
-TEST(NoteOutput, ResetDropsTheOutgoingListAndTheHeldNotes) {
+// All notes off: the controller has ended every note at the receiver, so nothing of the old
+// notes is left to send a note-off later (it would cut a new note of the same key).
+TEST(NoteOutput, ResetDropsEverythingOfTheOldNotes) {
     OutputHarness h;
     h.noteOn(60, 0);
     h.block(64);
@@ -357,13 +367,17 @@ TEST(NoteOutput, ResetDropsTheOutgoingListAndTheHeldNotes) {
     EXPECT_EQ(h.notes().held[1][60], 0);
     EXPECT_EQ(h.engine.patternManager->getPattern(0)->getNoteCount(), 0);
     EXPECT_EQ(h.notes().actionsInUse(), 0);
-    // The next piece runs the stop sequence, which releases the note still sounding.
+    for (int channel = 1; channel < NoteEngine::kChannelRows; ++channel) {
+        EXPECT_THAT(h.notes().playingNotes[channel], IsEmpty()) << channel;
+        EXPECT_THAT(h.notes().stopRequests[channel], IsEmpty()) << channel;
+        EXPECT_THAT(h.notes().startRequests[channel], IsEmpty()) << channel;
+    }
+    EXPECT_EQ(h.notes().playCount[1][60][3], 0);
+    // The next piece runs the stop sequence, which has nothing left to stop.
     h.take();
     h.block(64);
     EXPECT_THAT(h.take(), ElementsAre("stopped", "notes 0"));
-    ASSERT_EQ(h.listener.sent.size(), 1u);
-    EXPECT_EQ(h.listener.sent[0].key, 60);
-    EXPECT_EQ(h.listener.sent[0].type, NoteOutAction::kStop);
+    EXPECT_THAT(h.listener.sent, IsEmpty());
     EXPECT_EQ(h.notes().actionsInUse(), 0);
 }
 
