@@ -68,6 +68,12 @@ int operationOf(int mode) {
     return op == LICE_BLIT_MODE_ADD || op == LICE_BLIT_MODE_DODGE ? op : LICE_BLIT_MODE_COPY;
 }
 
+// The k of a single colour (fills and lines).
+int weightOfColour(float alpha, int mode, LICE_pixel colour) {
+    const double w = limitWeight(alpha);
+    return weightedK(mode & LICE_BLIT_USE_ALPHA ? w * LICE_GETA(colour) / 255.0 : w);
+}
+
 // The k of one source pixel: a table over its alpha with LICE_BLIT_USE_ALPHA, else one value.
 struct Weights {
     Weights(float alpha, int mode) : useAlpha(mode & LICE_BLIT_USE_ALPHA) {
@@ -207,7 +213,7 @@ void LICE_FillRect(LICE_IBitmap* dest, int x, int y, int w, int h, LICE_pixel co
     if (!hasPixels(dest) || w <= 0 || h <= 0) return;
     long long fx = x, fy = y, fw = w, fh = h;
     if (!clip1D(fx, fw, dest->getWidth()) || !clip1D(fy, fh, dest->getHeight())) return;
-    const int k = Weights(alpha, mode).of(colour);
+    const int k = weightOfColour(alpha, mode, colour);
     if (k == 0) return;
     const int cx = static_cast<int>(fx), cy = static_cast<int>(fy), cw = static_cast<int>(fw),
               ch = static_cast<int>(fh);
@@ -227,7 +233,7 @@ void LICE_FillRect(LICE_IBitmap* dest, int x, int y, int w, int h, LICE_pixel co
 void LICE_Line(LICE_IBitmap* dest, int x1, int y1, int x2, int y2, LICE_pixel colour, float alpha, int mode,
                bool /*antialias*/) {
     if (!hasPixels(dest)) return;
-    const int k = Weights(alpha, mode).of(colour);
+    const int k = weightOfColour(alpha, mode, colour);
     if (k == 0) return;
     const int op = operationOf(mode);
 
