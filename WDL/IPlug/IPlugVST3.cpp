@@ -1,0 +1,535 @@
+#include "IPlugVST3.h"
+
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+using namespace Steinberg;
+using namespace Steinberg::Vst;
+
+namespace {
+
+// Limits n to 0..max.
+int limitCount(int n, int max) {
+    return n < 0 ? 0 : (n > max ? max : n);
+}
+
+// A host's event offset inside the block: 0..nFrames - 1, or 0 for an empty block.
+int limitOffset(int32 offset, int nFrames) {
+    if (nFrames <= 0 || offset < 0) return 0;
+    return offset < nFrames ? offset : nFrames - 1;
+}
+
+float** busChannels(AudioBusBuffers& bus, float*) {
+    return bus.channelBuffers32;
+}
+double** busChannels(AudioBusBuffers& bus, double*) {
+    return bus.channelBuffers64;
+}
+
+} // namespace
+
+// ---- IPlugParameter
+
+IPlugParameter::IPlugParameter(IParam* param, ParamID id, UnitID unitId) : mParam(param) {
+    mInfo.id = id;
+    copyToString16(mInfo.title, param->GetNameForHost(), 128);
+    copyToString16(mInfo.units, param->GetLabelForHost(), 128);
+    double minVal = param->GetMin(), maxVal = param->GetMax();
+    mInfo.stepCount = param->Type() == IParam::kTypeDouble ? 0 : static_cast<int32>(maxVal - minVal);
+    double normalizedDefault =
+        std::pow((param->GetDefault() - minVal) / (maxVal - minVal), 1.0 / param->GetShape());
+    // A host refuses a default outside 0..1.
+    if (!(normalizedDefault >= 0.0)) normalizedDefault = 0.0;
+    if (normalizedDefault > 1.0) normalizedDefault = 1.0;
+    mInfo.defaultNormalizedValue = normalizedDefault;
+    mInfo.unitId = unitId;
+    mInfo.flags = param->mCanAutomate ? ParameterInfo::kCanAutomate : ParameterInfo::kNoFlags;
+    mPrecision = param->GetPrecision();
+    mValueNormalized = normalizedDefault;
+}
+
+void IPlugParameter::toString(ParamValue valueNormalized, String128 string) const {
+    char text[IParam::kDisplaySize];
+    mParam->GetDisplayForHost(valueNormalized, true, text, true);
+    copyToString16(string, text, 128);
+}
+
+bool IPlugParameter::fromString(const TChar* string, ParamValue& valueNormalized) const {
+    char text[128];
+    copyFromString16(text, string, sizeof(text));
+    valueNormalized = mParam->GetNormalized(std::atof(text));
+    return true;
+}
+
+ParamValue IPlugParameter::toPlain(ParamValue valueNormalized) const {
+    return mParam->GetNonNormalized(valueNormalized);
+}
+
+ParamValue IPlugParameter::toNormalized(ParamValue plainValue) const {
+    return mParam->GetNormalized(plainValue);
+}
+
+bool IPlugParameter::isTypeOf(const char* name, bool askBaseClass) const {
+    return (name && std::strcmp(name, "IPlugParameter") == 0) ||
+           (askBaseClass && Parameter::isTypeOf(name, true));
+}
+
+// ---- IPlugVST3
+
+IPlugVST3::IPlugVST3(IPlugInstanceInfo, int nHostParams, int nParams, const char* channelIOStr, int nPresets,
+                     const char* effectName, const char* productName, const char* makerName, int version,
+                     int uniqueId, int makerId, int latency, bool doesMidi, bool doesChunks,
+                     bool isInstrument, int sideChainChannels)
+    : IPlugBase(nHostParams, nParams, channelIOStr, nPresets, effectName, productName, makerName, version,
+                uniqueId, makerId, latency, doesMidi, doesChunks, isInstrument, kAPIVST3),
+      mSideChainChannels(sideChainChannels), mTransport{} {
+    mTransport.tempo = 120.0;
+    mTransport.timeSigNumerator = 4;
+    mTransport.timeSigDenominator = 4;
+}
+
+IPlugVST3::~IPlugVST3() = default;
+
+void IPlugVST3::initialize(IPlugInstanceInfo, int, const char* channelIOStr, int nPresets,
+                           const char* effectName, const char* productName, const char* makerName,
+                           int version, int uniqueId, int makerId, int latency, bool doesMidi,
+                           bool doesChunks, bool isInstrument) {
+    IPlugBase::initialize(mNHostParams, mNParams, channelIOStr, nPresets, effectName, productName, makerName,
+                          version, uniqueId, makerId, latency, doesMidi, doesChunks, isInstrument);
+    SetInputChannelConnections(0, NInChannels(), true);
+    SetOutputChannelConnections(0, NOutChannels(), true);
+
+    SetInputBusLabel(0, "Main Input");
+    if (mSideChainChannels > 0) SetInputBusLabel(1, "Aux Input");
+    if (IsInst()) {
+        for (int i = 0; i < NOutChannels() / 2; ++i) {
+            char label[32];
+            std::snprintf(label, sizeof(label), "Output %i", i + 1);
+            SetOutputBusLabel(i, label);
+        }
+    } else {
+        SetOutputBusLabel(0, "Output");
+    }
+}
+
+SpeakerArrangement IPlugVST3::getSpeakerArrForChans(int32_t nChans) {
+    switch (nChans) {
+    case 1:
+        return SpeakerArr::kMono;
+    case 2:
+        return SpeakerArr::kStereo;
+    case 3:
+        return SpeakerArr::k30Music;
+    case 4:
+        return SpeakerArr::kAmbi1stOrderACN;
+    case 5:
+        return SpeakerArr::k50;
+    case 6:
+        return SpeakerArr::k51;
+    default:
+        return SpeakerArr::kEmpty;
+    }
+}
+
+namespace {
+
+const char* labelText(const WDL_String* label) {
+    return label ? label->Get() : "";
+}
+
+} // namespace
+
+tresult IPlugVST3::initialize(FUnknown* context) {
+    tresult result = SingleComponentEffect::initialize(context);
+
+    if (IPtr<IHostApplication> app = queryAs<IHostApplication>(context)) {
+        String128 wide{};
+        if (app->getName(wide) == kResultOk) {
+            wide[127] = 0;
+            char name[128];
+            copyFromString16(name, wide, sizeof(name));
+            SetHost(name, 0);
+        }
+    }
+
+    if (result == kResultOk) {
+        int sideChain = mSideChainChannels > 2 ? 2 : mSideChainChannels;
+        int mainInputs = NInChannels() - mSideChainChannels;
+        if (mainInputs >= 1 && mainInputs <= 6)
+            addAudioInput(labelText(GetInputBusLabel(0)), getSpeakerArrForChans(mainInputs));
+
+        if (IsInst()) {
+            for (int i = 0; i < NOutChannels() / 2; ++i)
+                addAudioOutput(labelText(GetOutputBusLabel(i)), SpeakerArr::kStereo);
+        } else {
+            addAudioOutput(labelText(GetOutputBusLabel(0)), getSpeakerArrForChans(NOutChannels()));
+        }
+
+        if (sideChain > 0)
+            addAudioInput(labelText(GetInputBusLabel(1)), getSpeakerArrForChans(sideChain), kAux, 0);
+
+        if (DoesMIDI()) {
+            addEventInput("MIDI Input", kMidiChannels);
+            addEventOutput("MIDI Output", kMidiChannels);
+        }
+
+        parameters.reserve(NParams() + 2);
+        if (NPresets() > 0)
+            parameters.addParameter(new Parameter("Preset", kPresetParamId, "", 0.0, NPresets(),
+                                                  ParameterInfo::kIsProgramChange, kRootUnitId));
+        if (!IsInst()) {
+            auto* bypass = new StringListParameter(
+                "Bypass", kBypassParamId, nullptr,
+                ParameterInfo::kCanAutomate | ParameterInfo::kIsList | ParameterInfo::kIsBypass, kRootUnitId);
+            bypass->appendString("off");
+            bypass->appendString("on");
+            parameters.addParameter(bypass);
+        }
+
+        mParamGroups.Empty();
+        for (int i = 0; i < NParams(); ++i) {
+            IParam* param = GetParam(i);
+            UnitID unit = kRootUnitId;
+            const char* group = param->GetParamGroupForHost();
+            if (group[0]) {
+                int found = -1;
+                for (int g = 0; g < mParamGroups.GetSize() && found < 0; ++g)
+                    if (std::strcmp(mParamGroups.Get(g), group) == 0) found = g;
+                if (found < 0) {
+                    mParamGroups.Add(group);
+                    found = mParamGroups.GetSize() - 1;
+                }
+                unit = found + 1;
+            }
+            parameters.addParameter(new IPlugParameter(param, static_cast<ParamID>(i), unit));
+        }
+    }
+
+    OnHostIdentified();
+    RestorePreset(0);
+    return result;
+}
+
+tresult IPlugVST3::terminate() {
+    mViews.clear();
+    return SingleComponentEffect::terminate();
+}
+
+tresult IPlugVST3::setBusArrangements(SpeakerArrangement* inputs, int32 numIns, SpeakerArrangement* outputs,
+                                      int32 numOuts) {
+    // process reconnects the channels the host's buffers bring.
+    SetInputChannelConnections(0, NInChannels(), false);
+    SetOutputChannelConnections(0, NOutChannels(), false);
+
+    int nIn = numIns > 0 && inputs ? SpeakerArr::getChannelCount(inputs[0]) : 0;
+    int nOut = numOuts > 0 && outputs ? SpeakerArr::getChannelCount(outputs[0]) : 0;
+    if (!LegalIO(nIn, nOut)) return kResultFalse;
+
+    if (auto* bus = static_cast<AudioBus*>(audioInputs.at(0));
+        bus && SpeakerArr::getChannelCount(bus->getArrangement()) != nIn)
+        audioInputs.replace(0, std::make_unique<AudioBus>("Input", kMain, BusInfo::kDefaultActive,
+                                                          getSpeakerArrForChans(nIn)));
+    if (auto* bus = static_cast<AudioBus*>(audioOutputs.at(0));
+        bus && SpeakerArr::getChannelCount(bus->getArrangement()) != nOut)
+        audioOutputs.replace(0, std::make_unique<AudioBus>("Output", kMain, BusInfo::kDefaultActive,
+                                                           getSpeakerArrForChans(nOut)));
+
+    if (numIns == 1 && mSideChainChannels == 0) return kResultOk;
+    if (numIns == 2 && mSideChainChannels > 0 && inputs) {
+        int nSideChain = SpeakerArr::getChannelCount(inputs[1]);
+        if (auto* bus = static_cast<AudioBus*>(audioInputs.at(1));
+            bus && SpeakerArr::getChannelCount(bus->getArrangement()) != nSideChain)
+            audioInputs.replace(
+                1, std::make_unique<AudioBus>("Sidechain Input", kAux, 0, getSpeakerArrForChans(nSideChain)));
+        return kResultOk;
+    }
+    return kResultFalse;
+}
+
+tresult IPlugVST3::setActive(TBool state) {
+    OnActivate(state != 0);
+    return kResultOk;
+}
+
+tresult IPlugVST3::setupProcessing(ProcessSetup& setup) {
+    if (canProcessSampleSize(setup.symbolicSampleSize) != kResultTrue) return kResultFalse;
+    if (setup.maxSamplesPerBlock <= 0 || setup.maxSamplesPerBlock > kMaxBlockSize) return kResultFalse;
+    if (!(setup.sampleRate > 0.0) || !std::isfinite(setup.sampleRate)) return kResultFalse;
+    SetSampleRate(setup.sampleRate);
+    mIsBypassed = false;
+    SetBlockSize(setup.maxSamplesPerBlock);
+    Reset();
+    processSetup = setup;
+    return kResultOk;
+}
+
+tresult IPlugVST3::canProcessSampleSize(int32 symbolicSampleSize) {
+    return symbolicSampleSize == kSample32 || symbolicSampleSize == kSample64 ? kResultTrue : kResultFalse;
+}
+
+uint32 IPlugVST3::getLatencySamples() {
+    return static_cast<uint32>(GetLatency() > 0 ? GetLatency() : 0);
+}
+
+uint32 IPlugVST3::getTailSamples() {
+    return static_cast<uint32>(GetTailSize() > 0 ? GetTailSize() : 0);
+}
+
+tresult IPlugVST3::process(ProcessData& data) {
+    IMutexLock lock(this);
+    const int nFrames = data.numSamples > 0 ? data.numSamples : 0;
+
+    if (data.processContext) mTransport = *data.processContext;
+    if (data.inputParameterChanges) ApplyParameterChanges(data.inputParameterChanges);
+    if (DoesMIDI() && data.inputEvents) ReadInputEvents(data.inputEvents, nFrames);
+
+    if (processSetup.symbolicSampleSize == kSample32)
+        ProcessAudio<float>(data, nFrames);
+    else if (processSetup.symbolicSampleSize == kSample64)
+        ProcessAudio<double>(data, nFrames);
+
+    WriteOutputEvents(data.outputEvents, nFrames);
+    return kResultOk;
+}
+
+// Audio thread: the last point of each queue; values that are no number are ignored, the others
+// limited to 0..1 before they reach the parameter.
+void IPlugVST3::ApplyParameterChanges(IParameterChanges* changes) {
+    const int32 nQueues = changes->getParameterCount();
+    for (int32 i = 0; i < nQueues; ++i) {
+        IParamValueQueue* queue = changes->getParameterData(i);
+        if (!queue) continue;
+        const int32 nPoints = queue->getPointCount();
+        if (nPoints <= 0) continue;
+        int32 offset = 0;
+        ParamValue value = 0.0;
+        if (queue->getPoint(nPoints - 1, offset, value) != kResultOk || !std::isfinite(value)) continue;
+        value = value < 0.0 ? 0.0 : (value > 1.0 ? 1.0 : value);
+
+        const ParamID id = queue->getParameterId();
+        if (id == kBypassParamId) {
+            mIsBypassed = value > 0.5;
+        } else if (id == kPresetParamId) {
+            RestorePreset(static_cast<int>(value * NPresets()));
+        } else if (id < static_cast<ParamID>(NParams())) {
+            const int idx = static_cast<int>(id);
+            GetParam(idx)->SetNormalized(value);
+            OnParamChange(idx);
+        }
+    }
+}
+
+// Audio thread: note-ons and note-offs that name a real key and channel reach the plug-in, at
+// an offset inside the block; every other event kind is skipped.
+void IPlugVST3::ReadInputEvents(IEventList* events, int nFrames) {
+    const int32 nEvents = events->getEventCount();
+    for (int32 i = 0; i < nEvents; ++i) {
+        Event e{};
+        if (events->getEvent(i, e) != kResultOk) continue;
+        IMidiMsg msg;
+        const int offset = limitOffset(e.sampleOffset, nFrames);
+        if (e.type == Event::kNoteOnEvent) {
+            const NoteOnEvent& on = e.noteOn;
+            if (on.pitch < 0 || on.pitch > 127 || on.channel < 0 || on.channel > 15) continue;
+            if (!(on.velocity >= 0.0f && on.velocity <= 1.0f)) continue;
+            // Single precision, as the host's value is: every v / 127 comes back as v.
+            msg.MakeNoteOnMsg(on.pitch, static_cast<int>(on.velocity * 127.0f), offset, on.channel);
+        } else if (e.type == Event::kNoteOffEvent) {
+            const NoteOffEvent& off = e.noteOff;
+            if (off.pitch < 0 || off.pitch > 127 || off.channel < 0 || off.channel > 15) continue;
+            msg.MakeNoteOffMsg(off.pitch, offset, off.channel);
+        } else {
+            continue;
+        }
+        ProcessMidiMsg(&msg);
+    }
+}
+
+// Audio thread: connects the channels the host's buses bring (at most the plug-in's own) and
+// runs the block, or passes it through while bypassed.
+template <class Sample> void IPlugVST3::ProcessAudio(ProcessData& data, int nFrames) {
+    const int nIn = NInChannels();
+    if (data.numInputs > 0 && data.inputs) {
+        AudioBusBuffers& mainBus = data.inputs[0];
+        if (mSideChainChannels <= 0) {
+            const int n = limitCount(mainBus.numChannels, nIn);
+            SetInputChannelConnections(0, n, true);
+            SetInputChannelConnections(n, nIn - n, false);
+            AttachInputBuffers(0, n, busChannels(mainBus, static_cast<Sample*>(nullptr)), nFrames);
+        } else {
+            const int nSideChain = limitCount(mSideChainChannels, nIn);
+            const int nMain = nIn - nSideChain;
+            Bus* sideChainBus = audioInputs.at(1);
+            if (sideChainBus && sideChainBus->isActive()) {
+                mSideChainWasActive = true;
+                SetInputChannelConnections(0, nIn, true);
+            } else {
+                if (mSideChainWasActive) {
+                    ZeroScratchBuffers();
+                    mSideChainWasActive = false;
+                }
+                const int n = limitCount(mainBus.numChannels, nIn);
+                SetInputChannelConnections(0, n, true);
+                SetInputChannelConnections(n, nIn - n, false);
+            }
+            AttachInputBuffers(0, nMain, busChannels(mainBus, static_cast<Sample*>(nullptr)), nFrames);
+            if (data.numInputs > 1)
+                AttachInputBuffers(nMain, nSideChain,
+                                   busChannels(data.inputs[1], static_cast<Sample*>(nullptr)), nFrames);
+        }
+    }
+
+    const int nOut = NOutChannels();
+    int channel = 0;
+    for (int32 i = 0; data.outputs && i < data.numOutputs && channel < nOut; ++i) {
+        AudioBusBuffers& bus = data.outputs[i];
+        const int n = limitCount(bus.numChannels, nOut - channel);
+        // A host bus beyond the plug-in's buses counts as inactive.
+        Bus* ownBus = audioOutputs.at(i);
+        SetOutputChannelConnections(channel, n, ownBus && ownBus->isActive());
+        SetOutputChannelConnections(channel + n, nOut - (channel + n), false);
+        Sample** buffers = busChannels(bus, static_cast<Sample*>(nullptr));
+        if (buffers) AttachOutputBuffers(channel, n, buffers);
+        channel += n;
+    }
+
+    if (mIsBypassed)
+        PassThroughBuffers(Sample(0), nFrames);
+    else
+        ProcessBuffers(Sample(0), nFrames);
+}
+
+// Audio thread: the queued messages become the block's output events in offset order. Without
+// an output list they are dropped, so old offsets never reach a later block.
+void IPlugVST3::WriteOutputEvents(IEventList* events, int nFrames) {
+    for (; !mMidiOutputQueue.Empty(); mMidiOutputQueue.Remove()) {
+        if (!events) continue;
+        const IMidiMsg* msg = mMidiOutputQueue.Peek();
+        Event e{};
+        e.busIndex = 0;
+        e.sampleOffset = limitOffset(msg->mOffset, nFrames);
+        const int16 channel = static_cast<int16>(msg->mStatus & 0x0F);
+        switch (msg->StatusMsg()) {
+        case IMidiMsg::kNoteOn:
+            e.type = Event::kNoteOnEvent;
+            e.noteOn.channel = channel;
+            e.noteOn.pitch = msg->mData1;
+            e.noteOn.velocity = static_cast<float>(msg->mData2) / 127.0f;
+            e.noteOn.noteId = -1;
+            break;
+        case IMidiMsg::kNoteOff:
+            e.type = Event::kNoteOffEvent;
+            e.noteOff.channel = channel;
+            e.noteOff.pitch = msg->mData1;
+            e.noteOff.velocity = static_cast<float>(msg->mData2) / 127.0f;
+            e.noteOff.noteId = -1;
+            break;
+        case IMidiMsg::kControlChange:
+            e.type = Event::kLegacyMIDICCOutEvent;
+            e.midiCCOut.controlNumber = msg->mData1;
+            e.midiCCOut.channel = static_cast<int8>(channel);
+            e.midiCCOut.value = static_cast<int8>(msg->mData2 & 0x7F);
+            break;
+        default:
+            continue;
+        }
+        events->addEvent(e);
+    }
+}
+
+int32 IPlugVST3::getUnitCount() {
+    return mParamGroups.GetSize() + 1;
+}
+
+tresult IPlugVST3::getUnitInfo(int32 unitIndex, UnitInfo& info) {
+    if (unitIndex == 0) {
+        info.id = kRootUnitId;
+        info.parentUnitId = kNoParentUnitId;
+        copyToString16(info.name, "Root Unit", 128);
+        info.programListId = kNoProgramListId;
+        return kResultTrue;
+    }
+    if (unitIndex < 0 || unitIndex > mParamGroups.GetSize()) return kResultFalse;
+    info.id = unitIndex;
+    info.parentUnitId = kRootUnitId;
+    copyToString16(info.name, mParamGroups.Get(unitIndex - 1), 128);
+    info.programListId = kNoProgramListId;
+    return kResultTrue;
+}
+
+tresult IPlugVST3::getProgramListInfo(int32 listIndex, ProgramListInfo& info) {
+    if (listIndex != 0) return kResultFalse;
+    info.id = static_cast<ProgramListID>(kPresetParamId);
+    copyToString16(info.name, "Factory Presets", 128);
+    info.programCount = NPresets();
+    return kResultTrue;
+}
+
+tresult IPlugVST3::getProgramName(ProgramListID listId, int32 programIndex, String128 name) {
+    if (listId != static_cast<ProgramListID>(kPresetParamId) || !name) return kResultFalse;
+    copyToString16(name, GetPresetName(programIndex), 128);
+    return kResultTrue;
+}
+
+tresult IPlugVST3::queryInterface(const TUID iid, void** obj) {
+    if (!obj) return kInvalidArgument;
+    if (answerInterface<IUnitInfo>(iid, this, obj)) return kResultOk;
+    return SingleComponentEffect::queryInterface(iid, obj);
+}
+
+bool IPlugVST3::isTypeOf(const char* name, bool askBaseClass) const {
+    return (name && std::strcmp(name, "IPlugVST3") == 0) ||
+           (askBaseClass && SingleComponentEffect::isTypeOf(name, true));
+}
+
+void IPlugVST3::BeginInformHostOfParamChange(int paramIdx) {
+    beginEdit(static_cast<ParamID>(paramIdx));
+}
+
+void IPlugVST3::InformHostOfParamChange(int paramIdx, double normalizedValue) {
+    performEdit(static_cast<ParamID>(paramIdx), normalizedValue);
+}
+
+void IPlugVST3::EndInformHostOfParamChange(int paramIdx) {
+    endEdit(static_cast<ParamID>(paramIdx));
+}
+
+int IPlugVST3::GetSamplePos() {
+    const TSamples pos = mTransport.projectTimeSamples;
+    return pos > INT_MAX ? INT_MAX : (pos < INT_MIN ? INT_MIN : static_cast<int>(pos));
+}
+
+double IPlugVST3::GetTempo() {
+    return mTransport.tempo;
+}
+
+void IPlugVST3::GetTimeSig(int* numerator, int* denominator) {
+    if (numerator) *numerator = mTransport.timeSigNumerator;
+    if (denominator) *denominator = mTransport.timeSigDenominator;
+}
+
+void IPlugVST3::GetTime(ITimeInfo* timeInfo) {
+    if (!timeInfo) return;
+    timeInfo->mTempo = mTransport.tempo;
+    timeInfo->mSamplePos = static_cast<double>(mTransport.projectTimeSamples);
+    timeInfo->mPPQPos = mTransport.projectTimeMusic;
+    timeInfo->mLastBar = mTransport.barPositionMusic;
+    timeInfo->mCycleStart = mTransport.cycleStartMusic;
+    timeInfo->mCycleEnd = mTransport.cycleEndMusic;
+    timeInfo->mNumerator = mTransport.timeSigNumerator;
+    timeInfo->mDenominator = mTransport.timeSigDenominator;
+    timeInfo->mTransportIsRunning = (mTransport.state & ProcessContext::kPlaying) != 0;
+    timeInfo->mTransportLoopEnabled = (mTransport.state & ProcessContext::kCycleActive) != 0;
+}
+
+void IPlugVST3::SetLatency(int samples) {
+    IPlugBase::SetLatency(samples);
+    if (IComponentHandler* handler = getComponentHandler()) handler->restartComponent(kLatencyChanged);
+}
+
+bool IPlugVST3::SendMidiMsg(IMidiMsg* msg) {
+    if (msg) mMidiOutputQueue.Add(msg);
+    return true;
+}

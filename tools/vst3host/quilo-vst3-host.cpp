@@ -1,0 +1,279 @@
+// The command quilo-vst3-host: loads a VST3 bundle as a host does, holds a chord through it
+// block by block with a running transport and prints the MIDI that comes back, in the
+// host-free driver's table format.
+#include "VST3Host.h"
+
+#include <cctype>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+using namespace vst3host;
+
+namespace {
+
+constexpr int kBeatsPerBar = 4;
+
+struct Options {
+    std::string bundle;
+    double tempo = 120.0;
+    double sampleRate = 48000.0;
+    int blockSize = 64;
+    int bars = 2;
+    std::vector<int> chord = {48, 52, 55}; // C3 E3 G3
+    int channel = 1;
+    int velocity = 100;
+    bool running = true;
+};
+
+const char* const kNoteNames[] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
+
+// Key 60 is C4.
+std::string noteName(int key) {
+    return std::string(kNoteNames[key % 12]) + std::to_string(key / 12 - 1);
+}
+
+bool parseKey(const std::string& text, int* key) {
+    if (text.empty()) return false;
+    char* end = nullptr;
+    if (std::isdigit(static_cast<unsigned char>(text[0]))) {
+        long number = std::strtol(text.c_str(), &end, 10);
+        if (*end != '\0' || number < 0 || number > 127) return false;
+        *key = static_cast<int>(number);
+        return true;
+    }
+    static const int kSemitones[] = {9, 11, 0, 2, 4, 5, 7}; // A B C D E F G
+    const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+    if (letter < 'A' || letter > 'G') return false;
+    int semitone = kSemitones[letter - 'A'];
+    size_t at = 1;
+    if (at < text.size() && (text[at] == '#' || text[at] == 'b')) semitone += text[at++] == '#' ? 1 : -1;
+    if (at >= text.size()) return false;
+    long octave = std::strtol(text.c_str() + at, &end, 10);
+    if (*end != '\0' || octave < -1 || octave > 9) return false;
+    long number = (octave + 1) * 12 + semitone;
+    if (number < 0 || number > 127) return false;
+    *key = static_cast<int>(number);
+    return true;
+}
+
+bool parseChord(const std::string& text, std::vector<int>* chord) {
+    std::vector<int> keys;
+    for (size_t from = 0; from <= text.size();) {
+        size_t comma = text.find(',', from);
+        if (comma == std::string::npos) comma = text.size();
+        int key;
+        if (!parseKey(text.substr(from, comma - from), &key)) return false;
+        keys.push_back(key);
+        from = comma + 1;
+    }
+    if (keys.empty() || keys.size() > 16) return false;
+    *chord = keys;
+    return true;
+}
+
+bool parseNumber(const std::string& text, double low, double high, double* value) {
+    char* end = nullptr;
+    double number = std::strtod(text.c_str(), &end);
+    if (end == text.c_str() || *end != '\0' || !std::isfinite(number) || number < low || number > high)
+        return false;
+    *value = number;
+    return true;
+}
+
+bool parseWhole(const std::string& text, int low, int high, int* value) {
+    double number;
+    if (!parseNumber(text, low, high, &number) || number != std::floor(number)) return false;
+    *value = static_cast<int>(number);
+    return true;
+}
+
+void printUsage(std::FILE* out) {
+    std::fprintf(out, "Usage: quilo-vst3-host [options] [BUNDLE]\n"
+                      "Loads a VST3 bundle (Quilo.vst3 beside this program unless given) as a host does,\n"
+                      "holds a chord through it and prints the MIDI it sends.\n"
+                      "\n"
+                      "  --tempo BPM          tempo, 20 to 999 (120)\n"
+                      "  --sample-rate HZ     sample rate, 8000 to 384000 (48000)\n"
+                      "  --block FRAMES       frames per block, 1 to 8192 (64)\n"
+                      "  --bars N             bars of 4/4 the chord is held, 1 to 64 (2)\n"
+                      "  --chord KEYS         held keys, names or numbers, comma-separated (C3,E3,G3)\n"
+                      "  --channel N          MIDI channel of the held keys, 1 to 16 (1)\n"
+                      "  --velocity N         velocity of the held keys, 1 to 127 (100)\n"
+                      "  --stopped            host transport stopped\n"
+                      "  --help               this text\n");
+}
+
+// The folder of this program, for the default bundle beside it.
+std::string programFolder() {
+    char path[4096];
+    ssize_t n = readlink("/proc/self/exe", path, sizeof(path) - 1);
+    if (n <= 0) return ".";
+    path[n] = '\0';
+    std::string text = path;
+    return text.substr(0, text.find_last_of('/'));
+}
+
+bool parseOptions(int argc, char** argv, Options* options, bool* help) {
+    for (int i = 1; i < argc; ++i) {
+        std::string name = argv[i];
+        if (name == "--help" || name == "-h") {
+            *help = true;
+            return true;
+        }
+        if (name == "--stopped") {
+            options->running = false;
+            continue;
+        }
+        if (name.compare(0, 2, "--") != 0) {
+            options->bundle = name;
+            continue;
+        }
+        std::string value;
+        size_t equals = name.find('=');
+        if (equals != std::string::npos) {
+            value = name.substr(equals + 1);
+            name.erase(equals);
+        } else if (i + 1 < argc) {
+            value = argv[++i];
+        } else {
+            std::fprintf(stderr, "quilo-vst3-host: %s needs a value\n", name.c_str());
+            return false;
+        }
+        bool ok;
+        if (name == "--tempo")
+            ok = parseNumber(value, 20.0, 999.0, &options->tempo);
+        else if (name == "--sample-rate")
+            ok = parseNumber(value, 8000.0, 384000.0, &options->sampleRate);
+        else if (name == "--block")
+            ok = parseWhole(value, 1, 8192, &options->blockSize);
+        else if (name == "--bars")
+            ok = parseWhole(value, 1, 64, &options->bars);
+        else if (name == "--chord")
+            ok = parseChord(value, &options->chord);
+        else if (name == "--channel")
+            ok = parseWhole(value, 1, 16, &options->channel);
+        else if (name == "--velocity")
+            ok = parseWhole(value, 1, 127, &options->velocity);
+        else {
+            std::fprintf(stderr, "quilo-vst3-host: unknown option %s (see --help)\n", name.c_str());
+            return false;
+        }
+        if (!ok) {
+            std::fprintf(stderr, "quilo-vst3-host: %s: value \"%s\" not accepted (see --help)\n",
+                         name.c_str(), value.c_str());
+            return false;
+        }
+    }
+    if (options->bundle.empty()) options->bundle = programFolder() + "/Quilo.vst3";
+    return true;
+}
+
+int run(const Options& options) {
+    Module module;
+    std::string error;
+    if (!module.load(options.bundle, &error)) {
+        std::fprintf(stderr, "quilo-vst3-host: %s\n", error.c_str());
+        return 1;
+    }
+    const ClassInfo* audioClass = nullptr;
+    for (const ClassInfo& info : module.classes)
+        if (info.category == kVstAudioEffectClass && !audioClass) audioClass = &info;
+    if (!audioClass) {
+        std::fprintf(stderr, "quilo-vst3-host: %s has no audio module class\n", options.bundle.c_str());
+        return 1;
+    }
+
+    HostApplication host("quilo-vst3-host");
+    Plugin plugin;
+    if (!plugin.create(module, audioClass->cid, host.unknown(), &error) ||
+        !plugin.start(options.sampleRate, options.blockSize, kSample32, &error)) {
+        std::fprintf(stderr, "quilo-vst3-host: %s\n", error.c_str());
+        return 1;
+    }
+
+    std::string chordText;
+    for (int key : options.chord)
+        chordText += (chordText.empty() ? "" : " ") + noteName(key);
+    std::printf("%s %s (%s), VST3 in quilo-vst3-host: %g BPM, %g Hz, %d-frame blocks, transport %s\n",
+                audioClass->name.c_str(), audioClass->version.c_str(), audioClass->vendor.c_str(),
+                options.tempo, options.sampleRate, options.blockSize,
+                options.running ? "running" : "stopped");
+    std::printf("Holding %s (velocity %d, channel %d) for %d bar%s\n\n", chordText.c_str(), options.velocity,
+                options.channel, options.bars, options.bars == 1 ? "" : "s");
+
+    const double samplesPerBeat = options.sampleRate * 60.0 / options.tempo;
+    const double length = std::round(options.bars * kBeatsPerBar * samplesPerBeat);
+    const int16 channel = static_cast<int16>(options.channel - 1);
+    const float velocity = static_cast<float>(options.velocity) / 127.0f;
+
+    EventList in, out;
+    ProcessContext context{};
+    int messages = 0, notes = 0;
+    // One block more than the chord is held lets the release reach the output.
+    for (double position = 0.0; position < length + options.blockSize; position += options.blockSize) {
+        in.events.clear();
+        out.events.clear();
+        if (position == 0.0)
+            for (int key : options.chord)
+                in.events.push_back(noteOn(0, channel, static_cast<int16>(key), velocity));
+        if (length >= position && length < position + options.blockSize)
+            for (int key : options.chord)
+                in.events.push_back(
+                    noteOff(static_cast<int32>(length - position), channel, static_cast<int16>(key)));
+
+        const double beats = options.running ? position / samplesPerBeat : 0.0;
+        context.state = ProcessContext::kTempoValid | ProcessContext::kTimeSigValid |
+                        ProcessContext::kProjectTimeMusicValid | ProcessContext::kBarPositionValid |
+                        (options.running ? uint32(ProcessContext::kPlaying) : 0u);
+        context.sampleRate = options.sampleRate;
+        context.projectTimeSamples = options.running ? static_cast<TSamples>(position) : 0;
+        context.projectTimeMusic = beats;
+        context.barPositionMusic = std::floor(beats / kBeatsPerBar) * kBeatsPerBar;
+        context.tempo = options.tempo;
+        context.timeSigNumerator = kBeatsPerBar;
+        context.timeSigDenominator = 4;
+        if (plugin.process(options.blockSize, &in, &out, nullptr, &context) != kResultOk) {
+            std::fprintf(stderr, "quilo-vst3-host: process failed at sample %.0f\n", position);
+            return 1;
+        }
+
+        for (const Event& e : out.events) {
+            if (e.type != Event::kNoteOnEvent && e.type != Event::kNoteOffEvent) continue;
+            const bool on = e.type == Event::kNoteOnEvent;
+            const int key = on ? e.noteOn.pitch : e.noteOff.pitch;
+            const int outChannel = (on ? e.noteOn.channel : e.noteOff.channel) + 1;
+            const float outVelocity = on ? e.noteOn.velocity : e.noteOff.velocity;
+            if (messages++ == 0)
+                std::printf("%9s %8s  %-5s %-8s %4s %3s\n", "sample", "beat", "event", "key", "vel", "ch");
+            const double sample = position + e.sampleOffset;
+            std::printf("%9.0f %8.3f  %-5s %3d %-4s %4ld %3d\n", sample, sample / samplesPerBeat,
+                        on ? "on" : "off", key, key >= 0 && key < 128 ? noteName(key).c_str() : "?",
+                        std::lround(outVelocity * 127.0f), outChannel);
+            notes += on;
+        }
+    }
+    if (messages == 0)
+        std::printf("No MIDI.\n");
+    else
+        std::printf("\n%d notes.\n", notes);
+    plugin.shutdown();
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    bool help = false;
+    if (!parseOptions(argc, argv, &options, &help)) return 2;
+    if (help) {
+        printUsage(stdout);
+        return 0;
+    }
+    return run(options);
+}
