@@ -242,3 +242,128 @@ private:
 
     IControlMarks marks;
 };
+
+// The stock controls.
+
+enum EDirection { kVertical = 0, kHorizontal = 1 };
+
+// The frame a value shows on an image of n frames: 1 for fewer than 2 frames or a value that is not a
+// number, otherwise the nearest of the n steps from 0 to 1, limited to 1..n.
+int FrameOfValue(double value, int n);
+
+// Shows its value as a frame of a multi-frame image.
+class IBitmapControl : public IControl {
+public:
+    IBitmapControl(IPlugBase* plug, IRECT rect, int paramIdx, const IBitmap* bitmap,
+                   IChannelBlend blend = IChannelBlend());
+
+    bool Draw(IGraphics* g) override;
+    // The frame draw into another rectangle.
+    bool Draw(IGraphics* g, IRECT* r);
+
+    IBitmap bitmap;
+};
+
+// Steps through its frames on each click, wrapping from the last to the first.
+class ISwitchControl : public IBitmapControl {
+public:
+    using IBitmapControl::IBitmapControl;
+
+    void OnMouseDown(int x, int y, IMouseMod* mod) override;
+    void OnMouseDblClick(int x, int y, IMouseMod* mod) override { OnMouseDown(x, y, mod); }
+};
+
+// A momentary button: 1 while pressed, 0 when released, each pushed before the observers hear of it.
+class IContactControl : public ISwitchControl {
+public:
+    using ISwitchControl::ISwitchControl;
+
+    void OnMouseDown(int x, int y, IMouseMod* mod) override;
+    void OnMouseUp(int x, int y, IMouseMod* mod) override;
+};
+
+// A clickable area over the background that toggles between 0 and 1 and draws nothing.
+class IInvisibleSwitchControl : public IControl {
+public:
+    IInvisibleSwitchControl(IPlugBase* plug, IRECT rect, int paramIdx);
+
+    void OnMouseDown(int x, int y, IMouseMod* mod) override;
+    bool Draw(IGraphics*) override { return true; }
+};
+
+// A row or column of buttons from a two-frame image (off, on); button i of n stands for i / (n - 1).
+class IRadioButtonsControl : public IControl {
+public:
+    IRadioButtonsControl(IPlugBase* plug, IRECT rect, int paramIdx, int nButtons, const IBitmap* bitmap,
+                         EDirection direction = kVertical);
+
+    void OnMouseDown(int x, int y, IMouseMod* mod) override;
+    bool Draw(IGraphics* g) override;
+
+    int NButtons() const { return buttonRects.GetSize(); }
+    const IRECT* ButtonRect(int i) const {
+        return i >= 0 && i < NButtons() ? buttonRects.Get() + i : nullptr;
+    }
+
+    WDL_TypedBuf<IRECT> buttonRects;
+    IBitmap bitmap;
+};
+
+// A knob turned by dragging; upwards (or rightwards) increases the value. The drawing is the
+// derived class's.
+class IKnobControl : public IControl {
+public:
+    IKnobControl(IPlugBase* plug, IRECT rect, int paramIdx, EDirection direction, double gearing,
+                 IChannelBlend blend = IChannelBlend());
+
+    void OnMouseDrag(int x, int y, int dX, int dY, IMouseMod* mod) override;
+
+    EDirection direction;
+    double gearing;
+};
+
+// A knob drawn as a frame of a multi-frame image.
+class IKnobMultiControl : public IKnobControl {
+public:
+    IKnobMultiControl(IPlugBase* plug, IRECT rect, int paramIdx, const IBitmap* bitmap, EDirection direction,
+                      double gearing, IChannelBlend blend = IChannelBlend());
+
+    bool Draw(IGraphics* g) override;
+
+    IBitmap bitmap;
+};
+
+// One line of system-font text. The text is set from the editor, audio and loader threads (status
+// texts, preset names), so it lives in a fixed buffer behind a short spin lock: setting it never
+// allocates, and a longer text is cut.
+class ITextControl : public IControl {
+public:
+    static constexpr int kMaxText = 256; // bytes, terminator included
+
+    ITextControl(IPlugBase* plug, IRECT rect, const char* str = "");
+    ITextControl(IPlugBase* plug, IRECT rect, IText* style, const char* str);
+
+    // Any thread: an equal text does nothing; another is copied in and the control redrawn.
+    void SetTextFromPlug(const char* str);
+    // Copies the text into out (size bytes, terminator included).
+    void GetText(char* out, int size) const;
+    bool Draw(IGraphics* g) override;
+
+private:
+    class SpinGuard {
+    public:
+        explicit SpinGuard(std::atomic_flag& f) : flag(f) {
+            while (flag.test_and_set(std::memory_order_acquire)) {
+            }
+        }
+        ~SpinGuard() { flag.clear(std::memory_order_release); }
+        SpinGuard(const SpinGuard&) = delete;
+        SpinGuard& operator=(const SpinGuard&) = delete;
+
+    private:
+        std::atomic_flag& flag;
+    };
+
+    mutable std::atomic_flag textLock = ATOMIC_FLAG_INIT;
+    char textBuffer[kMaxText] = {};
+};

@@ -41,8 +41,8 @@ IGraphics::~IGraphics() {
     delete tmpBitmap;
 }
 
-bool IGraphics::MeasureIText(IText*, char*, IRECT*) {
-    return false;
+bool IGraphics::MeasureIText(IText* txt, char* str, IRECT* r) {
+    return DrawIText(txt, str, r, true);
 }
 
 void IGraphics::PrepDraw() {

@@ -17,10 +17,13 @@
 
 #include <vector>
 
+class IDrawRecorder;
+struct IDrawCall;
 class IParam;
 class IPlugBase;
 class IPopupMenu;
 class LICE_IBitmap;
+class LICE_IFont;
 class LICE_MemBitmap;
 class LICE_SysBitmap;
 
@@ -40,7 +43,7 @@ public:
     // Window-system operations and their defaults, in slot order.
     // Copies the off-screen surface to the window.
     virtual bool DrawScreen(IRECT* r) = 0;
-    // Measuring text comes with the text drawing; until then nothing is measured.
+    // Sets r's right and bottom to the extent of str in txt's font; draws nothing.
     virtual bool MeasureIText(IText* txt, char* str, IRECT* r);
     // Closes an open text field.
     virtual void ForceEndUserEdit() = 0;
@@ -82,6 +85,33 @@ public:
     void AttachControl(IControl* c);
     void ReleaseMouseCapture();
     char* LoadFile(int id, const char* name) { return OSLoadFile(id, name); }
+    // Loads the image (one frame) and puts a plain-copy IBitmapControl of its size at position 0.
+    void AttachBackground(int id, const char* name);
+
+    // Resources, shared by every editor of this bundle. An image is cached under its id alone; the
+    // result carries this call's nStates (framesAreHoriz has no effect). A missing or unreadable
+    // image becomes a transparent placeholder 1 wide and max(1, nStates) high, never null.
+    IBitmap LoadIBitmap(int id, const char* name, int nStates = 1, bool framesAreHoriz = false);
+    // The font for the style's size, orientation, style and face (not its colour or quality),
+    // made on first use with its line height brought near the size; null when no face opens.
+    LICE_IFont* CacheFont(IText* txt);
+
+    // Drawing into the off-screen surface. Only bitmaps are clipped to drawRect; everything is
+    // clipped to the surface. A null blend is a normal blend at weight 1.
+    // Frame 1 and below draw the first frame; frame f of N starts at (int)(0.5 + H (f - 1) / N).
+    bool DrawBitmap(IBitmap* b, IRECT* dest, int frame, const IChannelBlend* blend = nullptr);
+    bool DrawBitmap(IBitmap* b, IRECT* dest, int srcX, int srcY, const IChannelBlend* blend = nullptr);
+    bool FillIRect(const IColor* c, IRECT* r, const IChannelBlend* blend = nullptr);
+    // One-pixel opaque lines along all four edges, R and B included.
+    bool DrawRect(const IColor* c, IRECT* r);
+    bool DrawVerticalLine(const IColor* c, int x, int yLo, int yHi);
+    // One line of text laid out from r's top, aligned by the style, not clipped to r. An empty
+    // text draws nothing and is true; false when the style's font cannot be made. With measure,
+    // only sets r's right and bottom to the text's extent.
+    bool DrawIText(IText* txt, const char* str, IRECT* r, bool measure = false);
+
+    // Tests: a listener that sees every drawing call; null (none) by default.
+    void SetDrawRecorder(IDrawRecorder* recorder) { drawRecorder = recorder; }
 
     // The control at position idx, or null: an index from outside (MIDI learn) is checked here.
     IControl* GetControl(int idx) const { return controls.Get(idx); }
@@ -167,6 +197,11 @@ private:
     // is hidden, keeping whatever its flags still need.
     void PruneMarks(IControl* c, int idx);
     bool PlugHasAttachedThis() const;
+    void Record(IDrawCall& call, const IChannelBlend* blend);
+    bool BlitClipped(IBitmap* b, const IRECT& dest, long long srcX, long long srcY,
+                     const IChannelBlend* blend);
+
+    IDrawRecorder* drawRecorder = nullptr;
 
     // The parameter index: for each parameter its first control in list order, and for each
     // control the next one on the same parameter; -1 ends a chain.

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 class IGraphicsLinux : public IGraphics {
 public:
@@ -43,8 +44,19 @@ public:
     using IGraphics::OpenWindow;
     void CloseWindow() override;
     void* GetWindow() override { return view.get(); }
-    char* OSLoadFile(int, const char*) override { return nullptr; }
-    LICE_IBitmap* OSLoadBitmap(int, const char*) override { return nullptr; }
+    // Resources are files in one folder (the bundle's Contents/Resources), found by the last
+    // component of their name. A file is read whole into a zero-filled buffer of
+    // kMaxResourceFile + 1 bytes (longer files are cut, so a text always ends in a zero); the
+    // caller deletes it with delete[]. Null without a folder, for an empty name or a missing
+    // file; a file that exists but cannot be opened also prints "failed to open file".
+    char* OSLoadFile(int id, const char* name) override;
+    // Only names ending in ".png", in any letter case: "<base>.png" is tried first, then the
+    // name as spelt. Null for any other name, a missing file or one that does not decode.
+    LICE_IBitmap* OSLoadBitmap(int id, const char* name) override;
+    void SetResourceDir(const char* dir) { resourceDir = dir ? dir : ""; }
+    const std::string& GetResourceDir() const { return resourceDir; }
+
+    static constexpr int kMaxResourceFile = 4096000;
 
     // The redraw tick: when a control must be drawn, the dirty rectangle goes to the view, and
     // the view's drawing comes back as Draw of the rectangle it covers.
@@ -61,5 +73,6 @@ private:
     }
 
     ViewFactory viewFactory;
+    std::string resourceDir;
     std::unique_ptr<ViewBackend> view;
 };
