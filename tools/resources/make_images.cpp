@@ -229,8 +229,8 @@ void drawProductFrame(Painter& p, const ImageSpec& img, int frame) {
         button(p, lit, 4);
         return pictogram(p, img.name, lit);
     }
-    if (name == "noteliststrip_21x8_30frames.png") { // a played note, fading out frame by frame
-        int alpha = static_cast<int>(255 * std::pow(1 - t, 1.3) + 0.5);
+    if (name == "noteliststrip_21x8_30frames.png") { // a played note, fading out frame by frame to a trace
+        int alpha = static_cast<int>(255 * std::pow(1 - 0.92 * t, 1.3) + 0.5);
         p.fill(roundRect(0.5f, 0.5f, 20.5f, 7.5f, 2), withAlpha(kAccent, alpha));
         p.fill(segment(2.5f, 2, 18.5f, 2, 1), withAlpha(kWhite, alpha * 110 / 255));
         return;
