@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -163,6 +164,25 @@ TEST(IPopupMenu, StepsThroughDataItemsWithWrapAround) {
     empty.AddItem("plain");
     EXPECT_EQ(empty.getItemWithdata(true, true), nullptr);
     EXPECT_EQ(empty.GetChosenItemIdx(), -1);
+}
+
+// The preset worker steps (and selects) while the editor thread reads and sets the chosen id.
+TEST(IPopupMenu, StepsAndChoicesFromTwoThreadsStayOnDataItems) {
+    IPopupMenu menu(1000);
+    for (const char* name : {"a", "b", "c", "d"})
+        menu.AddItem(dataItem(name, name));
+    std::thread worker([&menu] {
+        for (int i = 0; i < 2000; ++i)
+            menu.getItemWithdata(i % 3 != 0, true);
+    });
+    for (int i = 0; i < 2000; ++i) {
+        const int chosen = menu.GetChosenItemIdx();
+        ASSERT_TRUE(chosen == -1 || (chosen >= 1001 && chosen <= 1004)) << chosen;
+        if (i % 100 == 0) menu.SetChosenItemIdx(1002);
+    }
+    worker.join();
+    EXPECT_GE(menu.GetChosenItemIdx(), 1001);
+    EXPECT_LE(menu.GetChosenItemIdx(), 1004);
 }
 
 TEST(IPopupMenu, PrefixKeepsItsOldValueOutsideTheRange) {
