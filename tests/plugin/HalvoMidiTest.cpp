@@ -64,6 +64,44 @@ TEST_F(HalvoMidi, NotesGoToTheKeyAreasOrPassAtTheEndOfTheBlock) {
         EXPECT_FALSE(onChannel(m, 1) && (m.mData1 == 0x30 || m.mData1 == 0x3B)) << text(m);
 }
 
+TEST_F(HalvoMidi, AChordArpeggiatesOnTheKeyAreasOutputChannel) {
+    Plug plug;
+    plug.halvo->transport.mTransportIsRunning = true;
+    plug.in(0, 0x90, 48, 100);
+    plug.in(0, 0x90, 52, 80);
+    plug.in(0, 0x90, 55, 60);
+    std::vector<IMidiMsg> sent;
+    long blockStart = 0;
+    for (int i = 0; i < 86; ++i) { // just under two beats at 120 BPM
+        plug.block(512);
+        for (IMidiMsg m : plug.take()) {
+            m.mOffset += static_cast<int>(blockStart);
+            sent.push_back(m);
+        }
+        blockStart += 512;
+    }
+    // Sixteenths from the lowest key up, each with its own velocity, every note ended before the
+    // next starts, all on channel 2.
+    Texts ons, offs;
+    int sounding = 0;
+    for (const IMidiMsg& m : sent) {
+        ASSERT_TRUE(onChannel(m, 2)) << text(m);
+        const bool on = (m.mStatus & 0xF0) == 0x90;
+        sounding += on ? 1 : -1;
+        ASSERT_GE(sounding, 0);
+        ASSERT_LE(sounding, 1);
+        (on ? ons : offs).push_back(text(IMidiMsg(0, m.mStatus, m.mData1, m.mData2)));
+    }
+    const Texts chord = {"91 30 64 @0", "91 34 50 @0", "91 37 3C @0"};
+    ASSERT_EQ(ons.size(), 8u);
+    for (size_t i = 0; i < ons.size(); ++i)
+        EXPECT_EQ(ons[i], chord[i % 3]) << i;
+    for (const std::string& off : offs)
+        EXPECT_EQ(off.substr(6, 2), "7F") << off;
+    EXPECT_EQ(sent[0].mOffset, 0);
+    EXPECT_NEAR(sent[2].mOffset, 5512.5, 1.0) << "the second step starts a sixteenth later";
+}
+
 TEST_F(HalvoMidi, TheClaimRuleHoldsBackNotesOfAPlayingKeyAreaUnlessHoldBypassIsOn) {
     Plug plug;
     plug.in(0, 0x90, 40, 100); // key area 1 plays
