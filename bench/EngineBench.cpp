@@ -3,6 +3,7 @@
 // area in hold mode). Reports the time per block, how much of the block's real-time budget that
 // is, and the heap allocations per block after a warm-up (counted by the replaced global
 // operator new below); the goal is none at all.
+#include "Dimensions.h"
 #include "ChordMemory.h"
 #include "HeapCount.h"
 #include "Engine.h"
@@ -82,8 +83,8 @@ namespace {
 
 constexpr double kSampleRate = 48000.0;
 constexpr double kTempo = 120.0;
-constexpr int kKeyAreas = 4;
-constexpr int kSteps = 32;
+constexpr int kKeyAreas = Dimensions::kKeyAreas;
+constexpr int kSteps = Dimensions::kSteps;
 constexpr int kFastRate = 18; // "Rate: 1/64"
 constexpr int kLowKey = 36;
 constexpr int kHighKey = 127;

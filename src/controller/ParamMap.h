@@ -7,6 +7,8 @@
 // step data, 9-16 are the CC lanes n = k - 9), CC lane n 0-7, scene column c 0-15.
 #pragma once
 
+#include "Dimensions.h"
+
 namespace ParamMap {
 
 constexpr int kCount = 56738;
@@ -14,13 +16,14 @@ constexpr int kCount = 56738;
 constexpr int kHostVisibleVST3 = 17080;
 constexpr int kHostVisibleAU = 417;
 
-constexpr int kKeyAreas = 4;
-constexpr int kPatterns = 12;
-constexpr int kSteps = 32;
+// The engine's dimensions: the blocks below are laid out by them.
+constexpr int kKeyAreas = Dimensions::kKeyAreas;
+constexpr int kPatterns = Dimensions::kPatterns;
+constexpr int kSteps = Dimensions::kSteps;
 // The looping lanes of a pattern: the step-data lanes, then the CC lanes.
-constexpr int kLanes = 17;
-constexpr int kStepDataLanes = 9;
-constexpr int kCCLanes = 8;
+constexpr int kLanes = Dimensions::kLanes;
+constexpr int kStepDataLanes = Dimensions::kValueLanes;
+constexpr int kCCLanes = Dimensions::kCcLanes;
 constexpr int kSceneColumns = 16;
 constexpr int kMidiLearnSlots = 128;
 
@@ -180,6 +183,14 @@ constexpr int kCCStepBlock = kStepBlock * kCCLanes;
 constexpr int kSceneBlock = kKeyAreas * kSceneColumns;
 constexpr int kLaneSwitchBlock = kStepBlock * kStepDataLanes;
 constexpr int kCCLaneSwitchBlock = kStepBlock * kCCLanes;
+
+// The strides of the stored layout are the engine's sizes: a change of those would move every
+// stored index.
+static_assert(kPatterns * kLanes == 204, "per pattern and lane: 204 a key area");
+static_assert(kPatterns * kSteps == 384, "per pattern and step: 384 a key area");
+static_assert(kPatterns * kCCLanes * kSteps == 3072, "CC lane steps: 3072 a key area");
+static_assert(kStepDataLanes * kSteps == 288, "lane switches: 288 a pattern");
+static_assert(kFirstCCLane == kStepDataLanes, "the CC lanes follow the step-data lanes");
 
 // Blocks that follow each other without a gap.
 static_assert(kStepCC + kCCStepBlock == kPatternCCSelection, "the CC steps end at 30460");

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Dimensions.h"
+
 #include "Relaxed.h"
 
 // The step counter of the pattern engine: walks a step index through the loop range
@@ -16,7 +18,7 @@
 class Looper {
 public:
     // The longest loop: the 32 steps of a pattern.
-    static constexpr int kMaxSteps = 32;
+    static constexpr int kMaxSteps = Dimensions::kSteps;
 
     enum Direction { kUp = 0, kDown = 1, kUpAlt = 2, kDownAlt = 3 };
     enum MoveDirection { kMoveUp = 0, kMoveDown = 1 };

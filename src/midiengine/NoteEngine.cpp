@@ -52,15 +52,10 @@ void sortByStart(std::vector<NoteOutAction*>& actions) {
     }
 }
 
-// True when `item` is one of the `size` records from `first` on.
-template <typename T> bool inStore(const T* item, const T* first, int size) {
-    const std::less<const T*> before;
-    return !before(item, first) && before(item, first + size);
-}
-
 } // namespace
 
-NoteEngine::NoteEngine(Engine* engine) : engine(engine) {
+NoteEngine::NoteEngine(Engine* engine)
+    : engine(engine), actionPool(kActionPoolSize), eventPool(kEventPoolSize) {
     engine->noteEngine = this;
     pending.reserve(kInputQueueCapacity);
     staging.reserve(kInputQueueCapacity);
@@ -73,14 +68,6 @@ NoteEngine::NoteEngine(Engine* engine) : engine(engine) {
         startRequests[channel].reserve(kRequestCapacity);
         stopRequests[channel].reserve(kRequestCapacity);
     }
-    actionStore = std::make_unique<NoteOutAction[]>(kActionPoolSize);
-    freeActions.reserve(kActionPoolSize);
-    for (int i = kActionPoolSize - 1; i >= 0; --i)
-        freeActions.push_back(&actionStore[i]);
-    eventStore = std::make_unique<NoteInAction[]>(kEventPoolSize);
-    freeEvents.reserve(kEventPoolSize);
-    for (int i = kEventPoolSize - 1; i >= 0; --i)
-        freeEvents.push_back(&eventStore[i]);
 }
 
 NoteEngine::~NoteEngine() {
@@ -98,39 +85,27 @@ NoteEngine::~NoteEngine() {
     }
 }
 
-// Audio thread. When the pool is exhausted the action comes from the heap, so no note is lost.
+// Audio thread. Null when the pool is exhausted (see FixedPool): the caller goes without.
 NoteOutAction* NoteEngine::makeAction() {
-    if (freeActions.empty()) return new NoteOutAction;
-    NoteOutAction* action = freeActions.back();
-    freeActions.pop_back();
-    *action = NoteOutAction();
+    NoteOutAction* action = actionPool.take();
+    if (action) *action = NoteOutAction();
     return action;
 }
 
-// Audio thread.
+// Audio thread. A record the pool does not own (made by a caller outside the engine) is freed.
 void NoteEngine::deleteAction(NoteOutAction* action) {
-    if (!action) return;
-    if (inStore<NoteOutAction>(action, &actionStore[0], kActionPoolSize))
-        freeActions.push_back(action);
-    else
-        delete action;
+    if (action && !actionPool.give(action)) delete action;
 }
 
 int NoteEngine::actionsInUse() const {
-    return kActionPoolSize - static_cast<int>(freeActions.size());
+    return actionPool.inUse();
 }
 
-// MIDI input. Like the output actions, input events come from a pool, and from the heap only
-// when a host queues more than the pool holds before a block.
+// MIDI input. Like the output actions, input events come from a pool; null when it is exhausted.
 NoteInAction* NoteEngine::makeEvent(int type, int channel, int key, int velocity, int sampleOffset) {
-    NoteInAction* event;
-    if (freeEvents.empty()) {
-        event = new NoteInAction;
-    } else {
-        event = freeEvents.back();
-        freeEvents.pop_back();
-        *event = NoteInAction();
-    }
+    NoteInAction* event = eventPool.take();
+    if (!event) return nullptr;
+    *event = NoteInAction();
     event->type = type;
     event->channel = channel;
     event->key = key;
@@ -141,10 +116,7 @@ NoteInAction* NoteEngine::makeEvent(int type, int channel, int key, int velocity
 }
 
 void NoteEngine::releaseEvent(NoteInAction* event) {
-    if (inStore<NoteInAction>(event, &eventStore[0], kEventPoolSize))
-        freeEvents.push_back(event);
-    else
-        delete event;
+    if (event && !eventPool.give(event)) delete event;
 }
 
 void NoteEngine::releaseAll(std::vector<NoteInAction*>& events) {
@@ -154,7 +126,7 @@ void NoteEngine::releaseAll(std::vector<NoteInAction*>& events) {
 }
 
 int NoteEngine::eventsInUse() const {
-    return kEventPoolSize - static_cast<int>(freeEvents.size());
+    return eventPool.inUse();
 }
 
 // The acceptance test of key area u for an event; with omni the event takes the key area's channel.
@@ -183,6 +155,7 @@ int NoteEngine::addNote(int channel, int key, int velocity, int sampleOffset, in
     const ControlZone* zone = engine->controlZone;
     if (zone->enabled && key <= zone->highKey) {
         NoteInAction* event = makeEvent(NoteInAction::kNoteOn, channel, key, velocity, sampleOffset);
+        if (!event) return 1;
         std::fill(event->hits, event->hits + kKeyAreas, 1);
         event->forControlZone = true;
         staging.push_back(event);
@@ -198,6 +171,7 @@ int NoteEngine::addNote(int channel, int key, int velocity, int sampleOffset, in
         PatternEngine* area = acceptingKeyArea(u, channel, key, omni, true);
         if (!area) continue;
         NoteInAction* event = makeEvent(NoteInAction::kNoteOn, channel, key, velocity, sampleOffset);
+        if (!event) continue;
         if (area->getNoteCount() > 0) {
             event->hits[u] = 1;
             hits[u] = 1;
@@ -292,6 +266,7 @@ bool NoteEngine::removeNote(int channel, int key, int sampleOffset, bool omni) {
             continue;
         }
         NoteInAction* noteOff = makeEvent(NoteInAction::kNoteOff, channel, key, kMaxVelocity, sampleOffset);
+        if (!noteOff) continue;
         noteOff->hits[u] = 1;
         if (area->getNoteCount() <= 0 && !stagingHasChannel(area->inputChannel)) {
             // Nothing to release yet; a note-on of the key may still come for this block with an
@@ -584,6 +559,7 @@ void NoteEngine::sendStop(NoteOutAction* stop) {
 // A stop the note engine makes itself: velocity 127 at the block start, no step.
 void NoteEngine::appendEngineStop(int channel, int key, int keyArea) {
     NoteOutAction* stop = makeAction();
+    if (!stop) return;
     stop->key = key;
     stop->velocity = kMaxVelocity;
     stop->start = 0.0;

@@ -3,6 +3,11 @@
 // notes that sound and lists what the processor hands to the controller.
 #pragma once
 
+#include "Dimensions.h"
+
+#include "FixedPool.h"
+#include "NoteInAction.h"
+#include "NoteOutAction.h"
 #include "PendingNote.h"
 #include "PlayingNoteEngineNote.h"
 
@@ -11,16 +16,14 @@
 
 class Engine;
 class NoteEngineListener;
-class NoteInAction;
-class NoteOutAction;
 class PatternEngine;
 
 class NoteEngine {
 public:
-    static constexpr int kChannelRows = 17; // MIDI channels 1..16; row 0 is unused
-    static constexpr int kKeys = 128;
-    static constexpr int kKeyAreas = 4;
-    static constexpr int kSteps = 32;
+    static constexpr int kChannelRows = Dimensions::kChannels + 1; // MIDI channels 1..16; row 0 is unused
+    static constexpr int kKeys = Dimensions::kKeys;
+    static constexpr int kKeyAreas = Dimensions::kKeyAreas;
+    static constexpr int kSteps = Dimensions::kSteps;
     // Output actions preallocated per instance; far more than the four key areas request at once.
     static constexpr int kActionPoolSize = 2048;
     // Input events preallocated per instance: more than a host queues before one block.
@@ -57,7 +60,8 @@ public:
     void removeHoldModeNote(int channel, int key, int keyArea);
 
     // Output actions come from this instance's pool: every action handed to the note engine is
-    // made here, and the note engine gives it back once it is sent or dropped. Audio thread.
+    // made here, and the note engine gives it back once it is sent or dropped. makeAction answers
+    // null when the pool is exhausted (see FixedPool). Audio thread.
     NoteOutAction* makeAction();
     void deleteAction(NoteOutAction* action);
     int actionsInUse() const;
@@ -122,8 +126,6 @@ private:
     void releaseHeld(int keyArea, int channel, int key);
 
     int requestsInPiece = 0;
-    std::unique_ptr<NoteOutAction[]> actionStore;
-    std::vector<NoteOutAction*> freeActions;
-    std::unique_ptr<NoteInAction[]> eventStore;
-    std::vector<NoteInAction*> freeEvents;
+    FixedPool<NoteOutAction> actionPool;
+    FixedPool<NoteInAction> eventPool;
 };

@@ -1,11 +1,13 @@
 // One queued input-note event with its sample offset and its four key-area flags.
 #pragma once
 
+#include "Dimensions.h"
+
 class NoteInAction {
 public:
     static constexpr int kNoteOff = 0;
     static constexpr int kNoteOn = 1;
-    static constexpr int kKeyAreas = 4;
+    static constexpr int kKeyAreas = Dimensions::kKeyAreas;
 
     int key = 0;
     int velocity = 127;        // 127 for note-offs

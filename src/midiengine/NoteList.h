@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Dimensions.h"
+
 #include "Note.h"
 
 #include <vector>
@@ -13,7 +15,7 @@
 // thread may change it.
 class NoteList {
 public:
-    static constexpr int kKeyCount = 128;
+    static constexpr int kKeyCount = Dimensions::kKeys;
     // A list never holds more than 127 notes, whatever its capacity.
     static constexpr int kMaxNotes = 127;
     static constexpr int kHighestOctave = 10;

@@ -383,6 +383,7 @@ int PatternEngine::startNote(Note* note, double startSample, StepperAction* acti
     note->key = static_cast<int>(outputKey);
 
     NoteOutAction* start = engine->noteEngine->makeAction();
+    if (!start) return -1;
     start->requestedStart = startSample;
     start->start = std::max(0.0, startSample);
     start->type = NoteOutAction::kStart;
@@ -413,6 +414,9 @@ void PatternEngine::stopActionKeys(StepperAction* action, double offset) {
         if (!key.playing) continue;
         key.playing = false;
         NoteOutAction* stop = engine->noteEngine->makeAction();
+        // Without an action the note's stop is left to the note engine's stop sequence, which
+        // ends every note still listed as sounding.
+        if (!stop) continue;
         stop->key = key.key;
         stop->velocity = kMaxVelocity;
         stop->start = offset;
@@ -447,18 +451,20 @@ void PatternEngine::forgetPlayingNote(int actionId, int outputKey, int channel) 
 void PatternEngine::stopAllPlayingNotes(int sampleOffset) {
     NoteEngine* noteEngine = engine->noteEngine;
     for (const PlayingNote& playing : playingNotes) {
-        NoteOutAction* stop = noteEngine->makeAction();
-        stop->key = playing.outputKey;
-        stop->velocity = kMaxVelocity;
-        stop->start = std::max(0, sampleOffset);
-        stop->requestedStart = sampleOffset;
-        stop->type = NoteOutAction::kStop;
-        stop->channel = playing.channel;
-        stop->keyArea = index;
-        stop->rest = true;
-        stop->sendNoteOn = true;
-        stop->step = -1;
-        noteEngine->forceStopNote(stop);
+        // Without an action the note is left to the note engine's stop sequence.
+        if (NoteOutAction* stop = noteEngine->makeAction()) {
+            stop->key = playing.outputKey;
+            stop->velocity = kMaxVelocity;
+            stop->start = std::max(0, sampleOffset);
+            stop->requestedStart = sampleOffset;
+            stop->type = NoteOutAction::kStop;
+            stop->channel = playing.channel;
+            stop->keyArea = index;
+            stop->rest = true;
+            stop->sendNoteOn = true;
+            stop->step = -1;
+            noteEngine->forceStopNote(stop);
+        }
         // Its action, if it still waits in the stepper, has nothing left to stop.
         for (StepperAction* action : stepper->getActions()) {
             if (action->id != playing.actionId) continue;

@@ -86,7 +86,8 @@ public:
     bool removeNote(double samplePosition, int key, int sampleOffset);
     // Audio thread: starts a copy of a held note for a step action at `startSample` (an offset
     // in the block): velocity, scale transposition and output key mapping. Returns the output
-    // key, or -1 when no note is started (the output key lies outside MIDI).
+    // key, or -1 when no note is started (the output key lies outside MIDI, or the note
+    // engine's action pool is exhausted).
     int startNote(Note* note, double startSample, StepperAction* action);
 
     // "Keyarea on/off". Any thread: see the threading rule above.

@@ -2,6 +2,8 @@
 // key area the editor shows.
 #pragma once
 
+#include "Dimensions.h"
+
 #include "Relaxed.h"
 
 class Engine;
@@ -10,7 +12,7 @@ struct Util;
 
 class PatternManager {
 public:
-    static constexpr int kKeyAreas = 4;
+    static constexpr int kKeyAreas = Dimensions::kKeyAreas;
 
     PatternManager(Util* util, Engine* engine);
     ~PatternManager();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Dimensions.h"
+
 #include "Relaxed.h"
 
 // The values of one step of a pattern, lane by lane. Each lane's looper chooses which step's
@@ -11,9 +13,9 @@
 // audio thread reads them. Each value is written whole (Relaxed); the lanes are independent, so
 // a step read during an edit mixes old and new lanes, never a torn value.
 struct PatternStep {
-    static constexpr int kCcLanes = 8;
+    static constexpr int kCcLanes = Dimensions::kCcLanes;
     // Lanes 0 to 8 have a per-step on/off switch; the CC lanes have none.
-    static constexpr int kSwitchedLanes = 9;
+    static constexpr int kSwitchedLanes = Dimensions::kValueLanes;
 
     // The step plays. Nothing switches it off; the note choice reads it.
     Relaxed<bool> play = true;

@@ -97,13 +97,10 @@ bool isUsableResolution(double beats) {
 
 PatternStepper::PatternStepper(Util* timing, NoteList* notes, ActionListener* actionListener, Engine* owner)
     : Stepper(kSixteenth, kSteps, owner), listener(actionListener), noteList(notes), random(randomSeed(this)),
-      actionPool(static_cast<size_t>(kActionPoolSize)) {
+      actionPool(kActionPoolSize) {
     util = timing;
     setSteps(kSteps);
-    freeActions.reserve(actionPool.size());
-    for (auto it = actionPool.rbegin(); it != actionPool.rend(); ++it)
-        freeActions.push_back(&*it);
-    actions.reserve(actionPool.size());
+    actions.reserve(static_cast<size_t>(kActionPoolSize));
     init();
 }
 
@@ -502,16 +499,14 @@ void PatternStepper::setKeyAreaPattern(int n, double samplesPerBeatValue, double
 // --- Actions -------------------------------------------------------------------------------
 
 StepperAction* PatternStepper::takeAction() {
-    if (freeActions.empty()) return nullptr;
-    StepperAction* action = freeActions.back();
-    freeActions.pop_back();
-    action->reset();
+    StepperAction* action = actionPool.take();
+    if (action) action->reset();
     return action;
 }
 
 void PatternStepper::releaseAction(StepperAction* action) {
     action->clearNote();
-    freeActions.push_back(action);
+    actionPool.give(action);
 }
 
 void PatternStepper::dropActions(bool report, int offset) {

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "Dimensions.h"
+
 #include "ControlLooper.h"
 #include "ControlRequest.h"
+#include "FixedPool.h"
 #include "PatternParameters.h"
 #include "PatternStep.h"
 #include "Stepper.h"
@@ -35,10 +38,10 @@ struct Util;
 // construction.
 class PatternStepper : public Stepper {
 public:
-    static constexpr int kPatterns = 12;
-    static constexpr int kSteps = 32;
+    static constexpr int kPatterns = Dimensions::kPatterns;
+    static constexpr int kSteps = Dimensions::kSteps;
     // Lanes 0 to 8 select step values (order .. chord notes); 9 to 16 are the CC lanes.
-    static constexpr int kLanes = 17;
+    static constexpr int kLanes = Dimensions::kLanes;
     enum Lane {
         kOrderLane = 0,
         kChordMemoryLane = 1,
@@ -51,8 +54,9 @@ public:
         kChordNotesLane = 8,
         kFirstCcLane = 9
     };
+    static_assert(kFirstCcLane == Dimensions::kValueLanes, "the CC lanes follow the value lanes");
     // Actions alive at once: one per step, eight parts for a divided one, held for as long as
-    // the longest note lasts. When the pool runs dry a new step is not scheduled.
+    // the longest note lasts. When the pool runs dry a new step is not scheduled (FixedPool).
     static constexpr int kActionPoolSize = 2048;
     // Entries of the Rate table; its parameter offers the first 23.
     static constexpr int kRates = 24;
@@ -265,8 +269,7 @@ private:
     // "Order: Random" draws from this instance's own generator.
     std::mt19937 random;
 
-    std::vector<StepperAction> actionPool;
-    std::vector<StepperAction*> freeActions;
+    FixedPool<StepperAction> actionPool;
     // The requests of the setters, for applyRequests: bits of what to re-apply from the current
     // pattern, the patterns whose Rate or length was set (only the current one's reaches the
     // clock), the patterns whose lane loopers have a direction request, and those requests.

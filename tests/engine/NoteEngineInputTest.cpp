@@ -329,13 +329,15 @@ TEST(NoteInput, InputEventsGoBackToThePoolOnEveryPath) {
     EXPECT_EQ(h.notes().heldTotal, 0);
     EXPECT_EQ(h.notes().eventsInUse(), 0);
 
+    // More events before one block than the pool holds: the rest are left out (no heap), and
+    // counted nowhere.
     EngineHarness flood;
     const int many = NoteEngine::kEventPoolSize + 100;
     for (int i = 0; i < many; ++i)
         flood.noteOn(48 + i % 25, i % 64);
     EXPECT_EQ(flood.notes().eventsInUse(), NoteEngine::kEventPoolSize);
     flood.block(64);
-    EXPECT_EQ(flood.notes().heldTotal, many);
+    EXPECT_EQ(flood.notes().heldTotal, NoteEngine::kEventPoolSize);
     EXPECT_EQ(flood.notes().eventsInUse(), 0);
 }
 

@@ -407,19 +407,27 @@ TEST(NoteOutput, OutputActionsComeFromThePoolAndAllReturnToIt) {
     EXPECT_EQ(h.listener.sent.size(), 8u * pieces); // a note-on and a note-off per channel and piece
 }
 
-TEST(NoteOutput, AnExhaustedPoolStillDeliversEveryNote) {
+// The pool never falls back to the heap: once every action is out, none is made and a request
+// without one is ignored; the pool serves again as soon as actions come back.
+TEST(NoteOutput, AnExhaustedPoolMakesNothingUntilActionsComeBack) {
     OutputHarness h;
     std::vector<NoteOutAction*> held;
     for (int i = 0; i < NoteEngine::kActionPoolSize; ++i)
         held.push_back(h.notes().makeAction());
+    EXPECT_EQ(std::count(held.begin(), held.end(), nullptr), 0);
+    EXPECT_EQ(h.notes().makeAction(), nullptr);
+    h.notes().requestStartNote(nullptr);
+    h.notes().requestStopNote(nullptr);
+    EXPECT_THAT(h.resolve(), IsEmpty());
     EXPECT_EQ(h.notes().actionsInUse(), NoteEngine::kActionPoolSize);
-    h.start(60, 0, 3); // made on the heap
-    EXPECT_THAT(h.resolve(), ElementsAre("on 60@0 ch1 vel100"));
     for (NoteOutAction* a : held)
         h.notes().deleteAction(a);
     EXPECT_EQ(h.notes().actionsInUse(), 0);
+    h.start(60, 0, 3);
+    EXPECT_THAT(h.resolve(), ElementsAre("on 60@0 ch1 vel100"));
     h.stop(60, 5, 3);
     EXPECT_THAT(h.resolve(), ElementsAre("off 60@5 ch1 vel127"));
+    EXPECT_EQ(h.notes().actionsInUse(), 0);
 }
 
 } // namespace
