@@ -3,24 +3,22 @@
 // area in hold mode). Reports the time per block, how much of the block's real-time budget that
 // is, and the heap allocations per block after a warm-up (counted by the replaced global
 // operator new below); the goal is none at all.
-#include "Dimensions.h"
 #include "ChordMemory.h"
+#include "Dimensions.h"
+#include "EngineInstance.h"
 #include "HeapCount.h"
-#include "Engine.h"
-#include "HalvoApp.h"
 #include "MIDITranspose.h"
 #include "NoteEngine.h"
 #include "NoteOutAction.h"
 #include "PatternEngine.h"
-#include "PatternManager.h"
 #include "PatternStepper.h"
 #include "ProcessorListener.h"
-#include "Util.h"
 #include "VelocityManager.h"
 
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <new>
 #include <vector>
@@ -138,24 +136,13 @@ void fillPattern(PatternStepper* stepper, int pattern, int keyArea) {
 
 struct EngineScenario {
     explicit EngineScenario(int frames) : frames(frames) {
-        util.sampleRate = kSampleRate;
-        util.samplesPerBeat = kSampleRate * 60.0 / kTempo;
-        util.transportRunning = true;
-        engine.init(&util);
-        app = new HalvoApp(&util, &listener, &engine);
         for (int slot = 0; slot < 3; ++slot) {
             engine.chordMemory->setChordBaseKey(slot, 12);
             for (int key : {12, 16 + slot, 19, 22 + slot})
                 engine.chordMemory->enableKeyInChord(slot, key, true);
         }
         for (int a = 0; a < kKeyAreas; ++a) {
-            PatternEngine* keyArea = engine.patternManager->getPattern(a);
-            keyArea->activate(true);
-            keyArea->inputChannel = a + 1;
-            keyArea->outputChannel = a + 1;
-            keyArea->lowKey = kLowKey;
-            keyArea->highKey = kHighKey;
-            keyArea->outputBaseKey = kLowKey;
+            PatternEngine* keyArea = instance.setUpKeyArea(a, a + 1, kLowKey, kHighKey);
             keyArea->getTransposer()->setScale(a); // a different scale in each key area
             keyArea->getVelocityManager()->mode = a % 5;
             keyArea->setSortOrder(0, a * 2);
@@ -164,7 +151,7 @@ struct EngineScenario {
         }
         // The last key area holds: a chord pressed again is collected and swapped in every
         // four steps.
-        PatternEngine* holding = engine.patternManager->getPattern(kKeyAreas - 1);
+        PatternEngine* holding = instance.keyArea(kKeyAreas - 1);
         holding->setHoldMode(true);
         holding->setHoldSync(4);
         pressChords();
@@ -172,34 +159,30 @@ struct EngineScenario {
         while (position < warmUp)
             block();
     }
-    ~EngineScenario() { delete app; }
 
     void pressChords() {
         for (int a = 0; a < kKeyAreas; ++a)
             for (int key : kChords[a])
-                engine.noteEngine->addNote(a + 1, key, 100, 0, nullptr, false);
+                instance.noteOn(a + 1, key, 100, 0);
     }
     void releaseChords(int offset) {
         for (int a = 0; a < kKeyAreas; ++a)
             for (int key : kChords[a])
-                engine.noteEngine->removeNote(a + 1, key, offset, false);
+                instance.noteOff(a + 1, key, offset);
     }
 
     // One host block, as the controller fills the timing record and calls the processor.
     void block() {
-        util.samplePosition = static_cast<double>(position);
-        util.beatPosition = position / util.samplesPerBeat;
-        app->processDoubleReplacing(static_cast<double>(position), 0.0, util.samplesPerBeat, true, false, 0.0,
-                                    -1.0, frames, false);
+        instance.runBlock(instance.blockAt(static_cast<double>(position), frames));
         position += frames;
     }
 
     int frames;
     long position = 0;
-    Util util;
-    Engine engine;
     CountingListener listener;
-    HalvoApp* app = nullptr;
+    EngineInstance instance{&listener, kSampleRate, kSampleRate * 60.0 / kTempo};
+    Engine& engine = instance.engine;
+    Util& util = instance.util;
 };
 
 // A key area that stayed silent through the warm-up would make the figures meaningless.
@@ -233,6 +216,32 @@ void BM_EngineBlockHeldChords(benchmark::State& state) {
     report(state, scenario, heapAllocations.load(std::memory_order_relaxed) - before);
 }
 BENCHMARK(BM_EngineBlockHeldChords)->Arg(64)->Arg(512)->Unit(benchmark::kMicrosecond);
+
+// Only the blocks that send notes, timed one by one: the blocks in between (most of them at
+// 64 frames) cost far less and would hide what a step start costs.
+void BM_EngineBlockThatSendsNotes(benchmark::State& state) {
+    EngineScenario scenario(static_cast<int>(state.range(0)));
+    if (!allKeyAreasPlay(state, scenario)) return;
+    scenario.listener.messages = 0;
+    long timed = 0;
+    const long before = heapAllocations.load(std::memory_order_relaxed);
+    for (auto _ : state) {
+        for (;;) {
+            const long sent = scenario.listener.messages;
+            const auto start = std::chrono::steady_clock::now();
+            scenario.block();
+            const auto end = std::chrono::steady_clock::now();
+            if (scenario.listener.messages == sent) continue;
+            state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+            ++timed;
+            break;
+        }
+    }
+    const long allocations = heapAllocations.load(std::memory_order_relaxed) - before;
+    state.counters["allocs/block"] = timed > 0 ? static_cast<double>(allocations) / timed : 0.0;
+    state.counters["msgs/block"] = timed > 0 ? static_cast<double>(scenario.listener.messages) / timed : 0.0;
+}
+BENCHMARK(BM_EngineBlockThatSendsNotes)->Arg(64)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // The same, with every chord released and pressed again once a bar: the input side at work.
 void BM_EngineBlockChordChanges(benchmark::State& state) {

@@ -1,17 +1,12 @@
 // The host-free driver: plays a scenario through the engine exactly as a host would call it
 // (the timing record filled per block, input notes queued with their sample offsets, one
 // processDoubleReplacing per block) and prints the MIDI it produces as a table.
-#include "Engine.h"
-#include "HalvoApp.h"
-#include "MIDITranspose.h"
-#include "NoteEngine.h"
+#include "EngineInstance.h"
 #include "NoteOutAction.h"
 #include "PatternEngine.h"
-#include "PatternManager.h"
 #include "PatternStepper.h"
 #include "ProcessorListener.h"
 #include "QuiloIdentity.h"
-#include "Util.h"
 #include "VelocityManager.h"
 
 #include <algorithm>
@@ -240,35 +235,22 @@ public:
 // eighth step and the fifteenth step divided in two.
 constexpr int kPatternSteps = 16;
 constexpr int kOctaves = 2;
-constexpr double kPatternGate = -0.1; // the controller's default "Gate" of -10
-constexpr double kBeatAccent = 20.0;  // percent of 127
+constexpr double kBeatAccent = 20.0; // percent of 127
 constexpr int kRestStep = 7;
 constexpr int kDividedStep = 14;
 constexpr int kOffMode = 1; // "Step note list": "Off"
 
-void setUpKeyArea(Engine& engine, const Options& options) {
-    PatternEngine* keyArea = engine.patternManager->getPattern(0);
-    keyArea->activate(true);
-    keyArea->inputChannel = kChannel;
-    keyArea->outputChannel = kChannel;
-    keyArea->lowKey = kLowestKey;
-    keyArea->highKey = kHighestKey;
-    keyArea->outputBaseKey = kLowestKey;
-    keyArea->holdSync = 1;
-    keyArea->getTransposer()->setScale(MIDITranspose::kScaleOff);
+void setUpKeyArea(EngineInstance& instance, const Options& options) {
+    PatternEngine* keyArea = instance.setUpKeyArea(0, kChannel, kLowestKey, kHighestKey);
     keyArea->getVelocityManager()->mode = VelocityManager::kNote;
 
     const int pattern = 0;
     PatternStepper* stepper = keyArea->getStepper();
     stepper->setPatternLength(pattern, kPatternSteps);
     stepper->setResolution(pattern, PatternStepper::rateResolution(options.rate));
-    stepper->setGate(pattern, kPatternGate);
-    keyArea->setSortOrder(pattern, 0); // "Lo-Hi"
     keyArea->setOctaves(pattern, kOctaves);
-    for (int step = 0; step < PatternStepper::kSteps; ++step) {
-        stepper->setStepDiv(pattern, step, 1.0);
-        if (step % 4 == 0) stepper->setStepAccent(pattern, step, kBeatAccent);
-    }
+    for (int step = 0; step < PatternStepper::kSteps; step += 4)
+        stepper->setStepAccent(pattern, step, kBeatAccent);
     stepper->setStepMode(pattern, kRestStep, kOffMode);
     stepper->setStepDiv(pattern, kDividedStep, 2.0);
 }
@@ -304,14 +286,10 @@ int run(const Options& options) {
     const double samplesPerBeat = options.sampleRate * 60.0 / options.tempo;
     const double length = std::round(options.bars * kBeatsPerBar * samplesPerBeat);
 
-    Util util;
-    util.sampleRate = options.sampleRate;
-    util.samplesPerBeat = samplesPerBeat;
-    Engine engine;
-    engine.init(&util);
     MidiRecorder recorder;
-    HalvoApp app(&util, &recorder, &engine);
-    setUpKeyArea(engine, options);
+    EngineInstance instance(&recorder, options.sampleRate, samplesPerBeat);
+    instance.util.transportRunning = options.running;
+    setUpKeyArea(instance, options);
 
     char version[16];
     versionText(kQuiloVersion, version, sizeof version);
@@ -329,7 +307,6 @@ int run(const Options& options) {
         kPatternSteps, kOctaves, kRestStep + 1, kDividedStep + 1);
 
     Table table(samplesPerBeat);
-    NoteEngine* notes = engine.noteEngine;
     // The chord goes down at sample 0 and up after the last bar; one block more lets the
     // engine's release reach the output.
     const double end = length + options.blockSize;
@@ -337,18 +314,13 @@ int run(const Options& options) {
         const int frames = options.blockSize;
         if (position == 0.0) {
             for (int key : options.chord)
-                notes->addNote(kChannel, key, kInputVelocity, 0, nullptr, false);
+                instance.noteOn(kChannel, key, kInputVelocity, 0);
         }
         if (length >= position && length < position + frames) {
             for (int key : options.chord)
-                notes->removeNote(kChannel, key, static_cast<int>(length - position), false);
+                instance.noteOff(kChannel, key, static_cast<int>(length - position));
         }
-        util.transportRunning = options.running;
-        util.samplePosition = position;
-        util.beatPosition = position / samplesPerBeat;
-        util.loopWrapped = false;
-        app.processDoubleReplacing(position, 0.0, samplesPerBeat, options.running, false, 0.0, -1.0, frames,
-                                   false);
+        instance.runBlock(instance.blockAt(position, frames));
         table.print(position, recorder.block);
     }
     if (table.messages() == 0)

@@ -5,6 +5,7 @@
 #include "ControlZone.h"
 #include "ControllerListener.h"
 #include "Engine.h"
+#include "EngineInstance.h"
 #include "HalvoApp.h"
 #include "NoteEngine.h"
 #include "NoteOutAction.h"
@@ -123,13 +124,7 @@ public:
 
 // One engine with key area 0 on channel 1 over keys 48..72, 48 kHz at 120 BPM, transport running.
 struct EngineHarness {
-    EngineHarness() {
-        util.sampleRate = 48000.0;
-        util.samplesPerBeat = 24000.0;
-        engine.init(&util);
-        app = std::make_unique<RecordingApp>(&util, &listener, &engine, &log);
-        keyArea(0, 1, 48, 72);
-    }
+    EngineHarness() { keyArea(0, 1, 48, 72); }
 
     // The key area runs, but every step of its patterns is a rest, so it sends nothing: these
     // tests script the key areas' output themselves (keyAreaScript).
@@ -148,21 +143,18 @@ struct EngineHarness {
 
     int noteOn(int key, int offset, int channel = 1, int velocity = 100) {
         int hits[4] = {-1, -1, -1, -1};
-        int result = notes().addNote(channel, key, velocity, offset, hits, false);
+        int result = door.noteOn(channel, key, velocity, offset, hits);
         lastHits.assign(hits, hits + 4);
         return result;
     }
-    bool noteOff(int key, int offset, int channel = 1) {
-        return notes().removeNote(channel, key, offset, false);
-    }
+    bool noteOff(int key, int offset, int channel = 1) { return door.noteOff(channel, key, offset); }
 
     // One host block at the host's position; the host advances only while its transport runs.
     void block(int frames) {
         util.transportRunning = running;
-        util.samplePosition = hostPosition;
-        if (util.samplesPerBeat > 0.0) util.beatPosition = hostPosition / util.samplesPerBeat;
-        app->processDoubleReplacing(hostPosition, 0.0, util.samplesPerBeat, running, false, 0.0, -1.0, frames,
-                                    cubase);
+        HostBlock host = door.blockAt(hostPosition, frames);
+        host.hostIsCubase = cubase;
+        door.runBlock(host);
         if (running) hostPosition += frames;
     }
     // Takes what the log holds so far and empties it.
@@ -172,13 +164,19 @@ struct EngineHarness {
         return taken;
     }
 
-    Util util;
-    Engine engine;
     Log log;
     RecordingListener listener{&log};
+    RecordingApp* app = nullptr; // owned by the engine instance
+    EngineInstance door{[this](Util* timing, Engine* parts) {
+                            auto recording = std::make_unique<RecordingApp>(timing, &listener, parts, &log);
+                            app = recording.get();
+                            return std::unique_ptr<HalvoApp>(std::move(recording));
+                        },
+                        48000.0, 24000.0};
+    Util& util = door.util;
+    Engine& engine = door.engine;
     bool running = true;
     bool cubase = false;
     double hostPosition = 0.0;
     std::vector<int> lastHits;
-    std::unique_ptr<RecordingApp> app;
 };

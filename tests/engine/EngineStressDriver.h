@@ -15,6 +15,7 @@
 #include "ControlZone.h"
 #include "ControllerListener.h"
 #include "Engine.h"
+#include "EngineInstance.h"
 #include "HalvoApp.h"
 #include "MIDITranspose.h"
 #include "NoteEngine.h"
@@ -252,13 +253,7 @@ public:
     static constexpr int kKeyAreas = PatternManager::kKeyAreas;
     static constexpr int kLongestBlock = 65536;
 
-    Driver() : controller(this) {
-        util.sampleRate = 48000.0;
-        util.samplesPerBeat = 24000.0;
-        engine.init(&util);
-        app = std::make_unique<HalvoApp>(&util, &listener, &engine);
-        engine.viewManager->setViews(&controller, &stepEditor);
-    }
+    Driver() : controller(this) { engine.viewManager->setViews(&controller, &stepEditor); }
 
     PatternEngine* area(int t) { return engine.patternManager->getPattern(t); }
     PatternStepper* stepper(int t) { return area(t)->getStepper(); }
@@ -537,9 +532,9 @@ private:
                                  std::to_string(input.offset));
             if (input.on) {
                 int hits[kKeyAreas] = {-1, -1, -1, -1};
-                notes().addNote(input.channel, input.key, input.velocity, input.offset, hits, false);
+                door.noteOn(input.channel, input.key, input.velocity, input.offset, hits);
             } else {
-                notes().removeNote(input.channel, input.key, input.offset, false);
+                door.noteOff(input.channel, input.key, input.offset);
             }
         }
         trackKeysDown(frames);
@@ -909,31 +904,32 @@ private:
             checkPanicLeftNothing();
         }
         const double spbForBeats = samplesPerBeatOr(24000.0);
-        util.transportRunning = running;
-        util.loopEnabled = loopEnabled;
-        util.loopStart = loopStart;
-        util.loopEnd = loopEnd;
-        util.sampleRate = sampleRate;
-        util.samplesPerBeat = samplesPerBeat;
-        util.loopWrapped = loopWrapped;
-        util.beatPosition = running ? hostBeat : stoppedBeats;
-        util.samplePosition = running ? hostSample : 0.0;
-        double position = running ? hostSample : 0.0;
+        HostBlock host;
+        host.frames = frames;
+        host.running = running;
+        host.loopEnabled = loopEnabled;
+        host.loopStart = loopStart;
+        host.loopEnd = loopEnd;
+        host.sampleRate = sampleRate;
+        host.samplesPerBeat = samplesPerBeat;
+        host.loopWrapped = loopWrapped;
+        host.hostIsCubase = cubase;
+        host.beatPosition = running ? hostBeat : stoppedBeats;
+        host.samplePosition = running ? hostSample : 0.0;
         if (positionNotANumber) {
-            util.samplePosition = std::numeric_limits<double>::quiet_NaN();
-            util.beatPosition = std::numeric_limits<double>::quiet_NaN();
-            position = std::numeric_limits<double>::quiet_NaN();
+            host.samplePosition = std::numeric_limits<double>::quiet_NaN();
+            host.beatPosition = std::numeric_limits<double>::quiet_NaN();
             positionNotANumber = false;
         }
+        const double position = host.samplePosition;
         if (trace)
             trace->push_back("block " + std::to_string(report.blocks) + " runs " + std::to_string(frames) +
                              (running ? " running at " : " stopped at ") + std::to_string(position) +
-                             " beat " + std::to_string(util.beatPosition) + " spb " +
+                             " beat " + std::to_string(host.beatPosition) + " spb " +
                              std::to_string(samplesPerBeat) + (loopWrapped ? " loop wrapped" : ""));
         listener.block = report.blocks;
         listener.beginBlock(frames);
-        app->processDoubleReplacing(position, 0.0, samplesPerBeat, running, loopEnabled, loopStart, loopEnd,
-                                    frames, cubase);
+        door.runBlock(host);
         listener.endBlock(&report);
         runDeferred();
         checkLatchedKeysCounted();
@@ -1086,12 +1082,12 @@ private:
         bool scene[kKeyAreas] = {};
     };
 
-    Util util;
-    Engine engine;
     CheckingListener listener;
+    EngineInstance door{&listener};
+    Util& util = door.util;
+    Engine& engine = door.engine;
     QuietStepEditor stepEditor;
     ControllerStandIn controller;
-    std::unique_ptr<HalvoApp> app;
     Report report;
     Switches params;
     std::map<Key, int> down; // input keys down (pressed and not released since)

@@ -5,6 +5,7 @@
 
 #include "ChordMemory.h"
 #include "Engine.h"
+#include "EngineInstance.h"
 #include "HalvoApp.h"
 #include "MIDITranspose.h"
 #include "NoteEngine.h"
@@ -102,44 +103,17 @@ struct KeyAreaHarness {
     static constexpr int kSixteenth = 6000;
 
     KeyAreaHarness() {
-        util.sampleRate = 48000.0;
-        util.samplesPerBeat = 24000.0;
-        util.transportRunning = true;
-        engine.init(&util);
         listener.blockStart = &blockStart;
         listener.frames = &blockFrames;
-        app = std::make_unique<HalvoApp>(&util, &listener, &engine);
         setUp(0, 1, 36, 96);
     }
 
-    PatternEngine* area(int index = 0) { return engine.patternManager->getPattern(index); }
-    PatternStepper* stepper(int index = 0) { return area(index)->getStepper(); }
+    PatternEngine* area(int index = 0) { return door.keyArea(index); }
+    PatternStepper* stepper(int index = 0) { return door.stepper(index); }
 
-    // What the controller pushes at start-up, for every pattern of a key area: 32 steps of a
-    // sixteenth, gate -10, "Lo-Hi", one octave, steps undivided; scale off, velocity "Max",
-    // the output base key on the low key (keys play as pressed), hold sync "Next".
+    // What the controller pushes at start-up (see EngineInstance::setUpKeyArea).
     PatternEngine* setUp(int index, int channel, int low, int high) {
-        PatternEngine* a = area(index);
-        a->activate(true);
-        a->inputChannel = channel;
-        a->outputChannel = channel;
-        a->lowKey = low;
-        a->highKey = high;
-        a->outputBaseKey = low;
-        a->holdSync = 1;
-        a->getTransposer()->setScale(MIDITranspose::kScaleOff);
-        a->getVelocityManager()->mode = VelocityManager::kMax;
-        for (int p = 0; p < PatternStepper::kPatterns; ++p) {
-            PatternStepper* s = a->getStepper();
-            s->setPatternLength(p, 32);
-            s->setResolution(p, 0.25);
-            s->setGate(p, -0.1);
-            a->setSortOrder(p, 0);
-            a->setOctaves(p, 1);
-            for (int step = 0; step < PatternStepper::kSteps; ++step)
-                s->setStepDiv(p, step, 1.0);
-        }
-        return a;
+        return door.setUpKeyArea(index, channel, low, high);
     }
 
     // Input notes at absolute samples; queued before the block that holds them.
@@ -162,15 +136,12 @@ struct KeyAreaHarness {
             const int offset = static_cast<int>(in.sample - blockStart);
             if (in.on) {
                 int hits[4] = {-1, -1, -1, -1};
-                engine.noteEngine->addNote(in.channel, in.key, in.velocity, offset, hits, false);
+                door.noteOn(in.channel, in.key, in.velocity, offset, hits);
             } else {
-                engine.noteEngine->removeNote(in.channel, in.key, offset, false);
+                door.noteOff(in.channel, in.key, offset);
             }
         }
-        util.samplePosition = static_cast<double>(blockStart);
-        util.beatPosition = blockStart / util.samplesPerBeat;
-        app->processDoubleReplacing(static_cast<double>(blockStart), 0.0, util.samplesPerBeat,
-                                    util.transportRunning, false, 0.0, -1.0, frames, false);
+        door.runBlock(door.blockAt(static_cast<double>(blockStart), frames));
         blockStart += frames;
     }
 
@@ -224,10 +195,11 @@ struct KeyAreaHarness {
         int channel;
     };
 
-    Util util;
-    Engine engine;
     HeardListener listener;
-    std::unique_ptr<HalvoApp> app;
+    EngineInstance door{&listener};
+    Util& util = door.util;
+    Engine& engine = door.engine;
+    std::unique_ptr<HalvoApp>& app = door.app;
     std::vector<Input> inputs;
     long blockStart = 0;
     int blockFrames = 512;
