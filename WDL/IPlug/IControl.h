@@ -193,6 +193,8 @@ public:
 
     // The fields below are set directly by the controller and by derived classes.
     RelaxedAtomic<bool> changed{false};
+    // Asked for dirtiness even while hidden; set before the control's first redraw tick (a
+    // hidden control's pending redraw is parked on the tick).
     bool dirtyWhenHidden = false;
     IControlFlag hidden;
     IParam* param = nullptr;

@@ -158,7 +158,10 @@ TEST_F(ControlFixture, ARightPressPromptsUnlessThePromptIsDisabled) {
     RecordingObserver observer(&plug.log, "o");
     c->RegisterObserver(&observer);
     int asked = 0;
-    view->chooser = [&](IPopupMenu*, MenuChoice*) { return ++asked, false; };
+    view->chooser = [&](IPopupMenu*, MenuChoice*) {
+        plug.log.push_back("menu");
+        return ++asked, false;
+    };
 
     // The double parameter has no display texts: its prompt is an empty menu.
     IMouseMod right(false, true);
@@ -174,7 +177,8 @@ TEST_F(ControlFixture, ARightPressPromptsUnlessThePromptIsDisabled) {
     IMouseMod left(true, false);
     c->IControl::OnMouseDown(12, 12, &left);
     EXPECT_EQ(asked, 1);
-    EXPECT_EQ(plug.log, (Log{"o mouse 0 12 12 0", "o mouse 0 12 12 0", "o mouse 0 12 12 0"}));
+    // The observers hear of the press before the prompt opens.
+    EXPECT_EQ(plug.log, (Log{"o mouse 0 12 12 0", "o mouse 0 12 12 0", "menu", "o mouse 0 12 12 0"}));
 }
 
 TEST_F(ControlFixture, PromptRectangles) {
