@@ -10,6 +10,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <immintrin.h>
 #include <malloc.h>
 
 #include <memory>
@@ -22,8 +23,7 @@ constexpr int kControls = 56300;
 constexpr int kVisibleEvery = 94;
 constexpr int kWidth = 1000;
 constexpr int kHeight = 700;
-// Larger than the last-level cache, so walking it evicts the editor's data.
-constexpr size_t kFlushBytes = 64u << 20;
+constexpr size_t kCacheLine = 64;
 
 class PlainControl : public IControl {
 public:
@@ -73,11 +73,19 @@ struct Editor {
     size_t heapBytes = 0;
 };
 
-void flushCaches() {
-    static std::vector<char> junk(kFlushBytes, 1);
-    for (size_t i = 0; i < junk.size(); i += 64)
-        junk[i] = static_cast<char>(junk[i] + 1);
-    benchmark::ClobberMemory();
+// Evicts the editor's memory from every cache level: the surface, its sets, its list of
+// controls and the controls themselves, as after the host's own work between two ticks.
+void flushCaches(IGraphics* g) {
+    auto flush = [](const void* data, size_t bytes) {
+        const char* p = static_cast<const char*>(data);
+        for (size_t i = 0; i < bytes; i += kCacheLine)
+            _mm_clflush(p + i);
+    };
+    flush(g, sizeof(IGraphicsLinux));
+    flush(g->GetControlSets().Data(), g->GetControlSets().DataBytes());
+    for (int i = 0; i < g->GetNControls(); ++i)
+        flush(g->GetControl(i), sizeof(PlainControl));
+    _mm_mfence();
 }
 
 // The walk over every control that the sets replace, for comparison.
@@ -99,7 +107,7 @@ void BM_IdleTick(benchmark::State& state) {
     for (auto _ : state) {
         if (cold) {
             state.PauseTiming();
-            flushCaches();
+            flushCaches(editor.g);
             state.ResumeTiming();
         }
         IRECT r;
@@ -107,7 +115,10 @@ void BM_IdleTick(benchmark::State& state) {
     }
     state.SetLabel(std::string(cold ? "cold" : "warm") + (plain ? ", walk over every control" : ", sets"));
 }
-BENCHMARK(BM_IdleTick)->Args({0, 0})->Args({1, 0})->Args({0, 1})->Args({1, 1})->Unit(benchmark::kMicrosecond);
+// Flushing takes far longer than a tick, so the cold runs have a fixed count.
+constexpr int kColdTicks = 300;
+BENCHMARK(BM_IdleTick)->Args({0, 0})->Args({0, 1})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_IdleTick)->Args({1, 0})->Args({1, 1})->Iterations(kColdTicks)->Unit(benchmark::kMicrosecond);
 
 void BM_SetParameterFromPlug(benchmark::State& state) {
     Editor editor(static_cast<int>(state.range(0)));

@@ -27,6 +27,9 @@ public:
     // Editor thread, before other threads see the controls: every bit cleared.
     void Clear();
     int Capacity() const { return mWords * kBitsPerWord; }
+    // The memory of all the sets (for measuring the walk with cold caches).
+    const void* Data() const { return mBits.get(); }
+    size_t DataBytes() const { return sizeof(std::atomic<uint64_t>) * static_cast<size_t>(kNSets * mWords); }
 
     // Any thread; no lock, no allocation.
     void Mark(ESet set, int idx) {

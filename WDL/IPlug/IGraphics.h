@@ -159,6 +159,7 @@ public:
     int GetMouseX() const { return mouseX; }
     int GetMouseY() const { return mouseY; }
     void HandleMouseOver(bool handle) { handleMouseOver = handle; }
+    const IControlSets& GetControlSets() const { return sets; }
 
 protected:
     // Puts c at position idx (0 for the background) and renumbers the controls after it.
