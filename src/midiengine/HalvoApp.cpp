@@ -36,7 +36,7 @@ bool HalvoApp::addNote(double, double offset, int key, int velocity, int channel
         if (hits[i] != 1) continue;
         PatternEngine* keyArea = manager->getPattern(i);
         if (takesNotes(keyArea, channel, key))
-            keyArea->addNote(key, velocity, static_cast<int>(offset), true);
+            keyArea->addNote(key, velocity, static_cast<int>(offset), true, channel);
         else
             hits[i] = 0;
     }
@@ -46,7 +46,7 @@ bool HalvoApp::addNote(double, double offset, int key, int velocity, int channel
 // MIDI input, when the note-count gate of a key area opens.
 bool HalvoApp::addNote(double, double offset, int key, int velocity, int channel, int keyArea) {
     PatternEngine* area = engine->patternManager->getPattern(keyArea);
-    if (takesNotes(area, channel, key)) area->addNote(key, velocity, static_cast<int>(offset), true);
+    if (takesNotes(area, channel, key)) area->addNote(key, velocity, static_cast<int>(offset), true, channel);
     return true;
 }
 

@@ -157,6 +157,7 @@ void PatternEngine::applyRequests() {
         engine->noteEngine->trackDisabled(index, inputChannel);
     }
     if (patternRequest.take(&value)) selectPattern(value);
+    if (routingRequest.take(&value)) releaseKeysOutsideRouting();
     std::uint32_t steps = pendingSceneSteps.exchange(0, std::memory_order_acquire);
     for (int c = 0; steps != 0; ++c, steps >>= 1) {
         if (!(steps & 1u)) continue;
@@ -190,6 +191,32 @@ void PatternEngine::activateScene(bool on) {
     sceneRequest.post(on ? 1 : 0);
 }
 
+void PatternEngine::routingChanged() {
+    routingRequest.post(1);
+}
+
+int PatternEngine::channelOf(int key) const {
+    return keyChannel[key] > 0 ? keyChannel[key] : inputChannel.load();
+}
+
+// Audio thread, at the start of a block. Hold and note release treat each key as they treat
+// its note-off; when the key area lets the key go, the note engine's count of it (one per key
+// area that took it, on the channel it was taken on) goes too. The later real note-off then
+// finds no key area and passes through.
+void PatternEngine::releaseKeysOutsideRouting() {
+    const int channel = inputChannel;
+    const int low = lowKey;
+    const int high = highKey;
+    const double position = util ? util->samplePosition : -1.0;
+    NoteEngine* noteEngine = engine->noteEngine;
+    for (int key = 0; key < NoteList::kKeyCount; ++key) {
+        if (!keyDown[key]) continue;
+        const int takenOn = channelOf(key);
+        if (takenOn == channel && key >= low && key <= high) continue;
+        if (removeNote(position, key, 0)) noteEngine->removeHoldModeNote(takenOn, key, index);
+    }
+}
+
 void PatternEngine::setHoldSync(int steps) {
     // Hold mode divides by it.
     holdSync = std::max(1, steps);
@@ -208,9 +235,10 @@ void PatternEngine::setSceneStepData(int sceneStep, int field, int value) {
 // --- Input notes -----------------------------------------------------------------------------
 
 // Audio thread.
-bool PatternEngine::addNote(int key, int velocity, int sampleOffset, bool) {
+bool PatternEngine::addNote(int key, int velocity, int sampleOffset, bool, int channel) {
     if (!validKey(key)) return false;
     keyDown[key] = true;
+    keyChannel[key] = channel > 0 ? channel : inputChannel.load();
     if (holdOn || noteRelease) {
         // The record decides: a key pressed while a chord is latched (or a released key waits)
         // is collected for the next swap.
@@ -242,10 +270,10 @@ bool PatternEngine::removeNote(double samplePosition, int key, int sampleOffset)
         if (!hold.removeNote(key)) {
             // Latched. A key the held chord does not hold (a key that only transposed it) is
             // latched by nothing: its count goes.
-            if (!inHeldChord) noteEngine->removeHoldModeNote(inputChannel, key, index);
+            if (!inHeldChord) noteEngine->removeHoldModeNote(channelOf(key), key, index);
             return false;
         }
-        noteEngine->removeHoldModeNote(inputChannel, key, index);
+        noteEngine->removeHoldModeNote(channelOf(key), key, index);
         // A collected key that the latched chord also holds stays latched until the swap.
         if (!hold.getHeldNotes()->hasRealNote(key)) takeOut(key, samplePosition, sampleOffset);
         return false;
@@ -256,7 +284,7 @@ bool PatternEngine::removeNote(double samplePosition, int key, int sampleOffset)
         // released again is forgotten by the record (and its count released).
         if (releaseHold.getState() == HoldMode::kCollecting) {
             releaseHold.removeNote(key);
-            noteEngine->removeHoldModeNote(inputChannel, key, index);
+            noteEngine->removeHoldModeNote(channelOf(key), key, index);
         }
         releasePending = true;
         releaseHold.setState(HoldMode::kCollecting);
@@ -584,7 +612,7 @@ void PatternEngine::processHoldIdleNotes(double position, int sampleOffset) {
             if (anyDown) {
                 for (int key = 0; key < NoteList::kKeyCount; ++key) {
                     if (keyDown[key] || !noteList->getNote(key)) continue;
-                    engine->noteEngine->removeHoldModeNote(inputChannel, key, index);
+                    engine->noteEngine->removeHoldModeNote(channelOf(key), key, index);
                     takeOut(key, position, sampleOffset);
                 }
             } else if (noteList->getCount() > 0) {
@@ -615,7 +643,7 @@ bool PatternEngine::swapHeldChord(HoldMode& record, double position, int sampleO
     NoteEngine* noteEngine = engine->noteEngine;
     for (const Note& note : record.getHeldNotes()->getRealNotes()) {
         noteList->add(note.key, note.velocity, false);
-        noteEngine->addHoldModeNote(inputChannel, note.key, index);
+        noteEngine->addHoldModeNote(channelOf(note.key), note.key, index);
     }
     noteCounter = noteList->getCount();
     heldNotesChanged();
@@ -636,7 +664,7 @@ void PatternEngine::releaseNoteList(int sampleOffset) {
     NoteEngine* noteEngine = engine->noteEngine;
     while (noteList->getCount() > 0) {
         const int key = noteList->getSortedNotes().front()->key;
-        noteEngine->removeHoldModeNote(inputChannel, key, index);
+        noteEngine->removeHoldModeNote(channelOf(key), key, index);
         noteList->remove(key);
     }
     noteCounter = 0;
@@ -673,7 +701,7 @@ void PatternEngine::applyHoldMode(bool on) {
     // chord was being collected.
     for (int key = 0; key < NoteList::kKeyCount; ++key) {
         if (keyDown[key] || !noteList->getNote(key)) continue;
-        noteEngine->removeHoldModeNote(inputChannel, key, index);
+        noteEngine->removeHoldModeNote(channelOf(key), key, index);
         noteList->remove(key);
     }
     for (const Note& note : hold.getNewNotes()->getActiveNotes())
@@ -832,7 +860,7 @@ void PatternEngine::reset(int sampleOffset) {
     NoteEngine* noteEngine = engine->noteEngine;
     for (int key = 0; key < NoteList::kKeyCount; ++key) {
         if (keyDown[key] || !noteList->getNote(key)) continue;
-        noteEngine->removeHoldModeNote(inputChannel, key, index);
+        noteEngine->removeHoldModeNote(channelOf(key), key, index);
         noteList->remove(key);
     }
     noteCounter = noteList->getCount();

@@ -78,9 +78,9 @@ public:
     void process(double position, double frames, double samplesPerBeat, bool restart, int blockOffset);
     // Audio thread: hands the requests of the piece to the note engine.
     void processPendingNotes();
-    // Audio thread (and the MIDI input, when the note-count gate opens): an input note arrives.
-    // True when the key went into the note list.
-    bool addNote(int key, int velocity, int sampleOffset, bool);
+    // Audio thread (and the MIDI input, when the note-count gate opens): an input note arrives
+    // on `channel` (0: the key area's input channel). True when the key went into the note list.
+    bool addNote(int key, int velocity, int sampleOffset, bool, int channel = 0);
     // Audio thread: an input note is released at the absolute `samplePosition`, `sampleOffset`
     // into the block. True when the note engine may release its count of the key.
     bool removeNote(double samplePosition, int key, int sampleOffset);
@@ -109,6 +109,11 @@ public:
     // Scene step 0..15: field 0 its length in steps, 1 its pattern, 2 its repeats. Any thread:
     // see the threading rule above.
     void setSceneStepData(int sceneStep, int field, int value);
+
+    // The input channel or key range was changed (they are written directly). Any thread: at
+    // the next block start the key area releases every key it holds down that they no longer
+    // admit, as if the key's note-off came at offset 0; that note-off no longer reaches it.
+    void routingChanged();
 
     // "Key Area Patterns". Any thread: see the threading rule above.
     void setKeyAreaPattern(int pattern);
@@ -227,6 +232,11 @@ private:
     int holdSyncSteps() const;
     // A released key leaves the note list; when the list becomes empty the pattern stops.
     void takeOut(int key, double samplePosition, int sampleOffset);
+    // The channel a key was taken on: the note engine counts it there.
+    int channelOf(int key) const;
+    // Audio thread: the keys down that the input channel and key range no longer admit are
+    // released.
+    void releaseKeysOutsideRouting();
     void clearSceneCounters();
     void applyPendingChange(int sampleOffset);
     // Selects a pattern from the controller: at once or pending.
@@ -249,6 +259,8 @@ private:
     // The input keys that are down (their note-off has not come): latched and released keys
     // still in the note list are the others.
     bool keyDown[128] = {};
+    // The input channel each key was last taken on (0: none yet).
+    int keyChannel[128] = {};
 
     ControlRequest holdTransposeRequest;
     ControlRequest holdBypassRequest;
@@ -256,6 +268,7 @@ private:
     ControlRequest sceneRequest;
     ControlRequest activeRequest;
     ControlRequest patternRequest;
+    ControlRequest routingRequest;
     // The scene steps as last requested, three 16-bit fields in one word, and a flag per step
     // that a request waits.
     std::atomic<std::uint64_t> sceneStepRequests[kSceneSteps];

@@ -93,10 +93,6 @@ struct Report {
     int soundingAfterRelease = 0;
     // Note-ons started in the last part of that time.
     long noteOnsAfterRelease = 0;
-    // A key area's input channel or key range changed while it held keys: their note-offs no
-    // longer reach it and it plays them on until the transport stops (left to the router, which
-    // should release a key area's keys when these change).
-    bool rangeChangedWhileHeld = false;
     // A key area was switched off while it held keys and another key area listened to its
     // channel: the note engine keeps those keys counted (left as the design has it), and a
     // later note-off that comes in ahead of its note-on in a block is then taken as releasing
@@ -738,8 +734,11 @@ private:
         return held;
     }
 
-    void noteRangeChange(const PatternEngine* a) {
-        if (changeRanges && keysHeldIn(a)) report.rangeChangedWhileHeld = true;
+    // As the router changes a key area's input channel or key range: the keys it no longer
+    // admits are released at the next block start.
+    template <typename Change> void changeRouting(PatternEngine* a, Change change) {
+        change();
+        a->routingChanged();
     }
 
     void toggleLaneOf(PatternStepper* s, int p, int lane) { s->toggleEnableControlLooper(p, lane); }
@@ -792,19 +791,16 @@ private:
             a->setKeyAreaPattern(in.range(0, 11));
             break;
         case 13:
-            noteRangeChange(a);
-            if (changeRanges) a->inputChannel = in.range(0, 15) + 1;
+            if (changeRanges) changeRouting(a, [&] { a->inputChannel = in.range(0, 15) + 1; });
             break;
         case 14:
             a->outputChannel = in.range(0, 15) + 1;
             break;
         case 15: // start note, end note, base note
-            noteRangeChange(a);
-            if (changeRanges) a->lowKey = in.range(0, 115) + 12;
+            if (changeRanges) changeRouting(a, [&] { a->lowKey = in.range(0, 115) + 12; });
             break;
         case 16:
-            noteRangeChange(a);
-            if (changeRanges) a->highKey = in.range(0, 115) + 13;
+            if (changeRanges) changeRouting(a, [&] { a->highKey = in.range(0, 115) + 13; });
             break;
         case 17:
             a->outputBaseKey = in.range(0, 115) + 12;
@@ -1047,7 +1043,7 @@ private:
                     report.noteOnsAfterRelease += listener.startsByKeyArea[t];
         }
         report.soundingAfterRelease = listener.soundingNotes();
-        if (report.noteOnsAfterRelease > 0 && !report.rangeChangedWhileHeld && !report.switchedOffWhileHeld)
+        if (report.noteOnsAfterRelease > 0 && !report.switchedOffWhileHeld)
             listener.fault(
                 describe("notes started long after every key was released", report.noteOnsAfterRelease));
         // Then the transport stops (starting it first if it was stopped).
