@@ -1,5 +1,6 @@
 #include "Halvo.h"
 
+#include "ChordMemory.h"
 #include "ControlManager.h"
 #include "ControlZone.h"
 #include "ControlZoneEditor.h"
@@ -13,6 +14,7 @@
 #include "PatternManager.h"
 #include "PatternStepper.h"
 #include "QuiloIdentity.h"
+#include "UIEventHandler.h"
 #include "ViewManager.h"
 #include "mutex.h"
 
@@ -103,7 +105,7 @@ Halvo::Halvo(IPlugInstanceInfo info, const HalvoIdentity& identity)
     passThroughQueue.reserve(kPassThroughReserve);
 
     app = new HalvoApp(&util, this, &engine);
-    controlManager = new ControlManager();
+    controlManager = new ControlManager(this);
     copyPasteManager = new CopyPasteManager(controlManager);
     ControlZoneEditor().initialize(engine.controlZone);
 
@@ -118,9 +120,12 @@ Halvo::Halvo(IPlugInstanceInfo info, const HalvoIdentity& identity)
 
     engine.viewManager->setViews(this, nullptr);
 
-    // The editor steps (surface, skin, chord table, fonts, controls, views, router, preset
-    // boxes, panels, AttachGraphics) come here, once the editor exists.
-    std::snprintf(statusText, sizeof statusText, "%s", kWelcomeText);
+    // The editor steps (surface, skin, chord table, fonts, controls, views, preset boxes,
+    // panels, AttachGraphics) come here, once the editor exists; the router is made here
+    // without the step editor and the scene strip until then.
+    router = new UIEventHandler(app, nullptr, nullptr, engine.patternManager, engine.noteEngine, this);
+    router->gateLengthInSteps = settings.settings[SettingsManager::kGateLengthInSteps];
+    statusText.set(kWelcomeText);
 
     for (int i = 0; i < SettingsManager::kNumSettings; ++i)
         setParameterFromUserInput(kSettingParams[i], settings.settings[i] ? 1.0 : 0.0);
@@ -132,6 +137,8 @@ Halvo::Halvo(IPlugInstanceInfo info, const HalvoIdentity& identity)
 }
 
 Halvo::~Halvo() {
+    delete router;
+    router = nullptr;
     delete app;
     app = nullptr;
     delete copyPasteManager;
@@ -554,4 +561,125 @@ Halvo* MakePlug() {
     } catch (...) {
         return nullptr;
     }
+}
+
+namespace {
+
+// The lock switches and the block each one locks.
+struct Lock {
+    int param;
+    int base;
+};
+constexpr Lock kLocks[] = {{ParamMap::kLockGate, ParamMap::kGate},
+                           {ParamMap::kLockSwing, ParamMap::kSwing},
+                           {ParamMap::kLockOctaves, ParamMap::kOctaves},
+                           {ParamMap::kLockTranspose, ParamMap::kTranspose},
+                           {ParamMap::kLockRate, ParamMap::kRate}};
+
+} // namespace
+
+void Halvo::OnParamChange(int paramIdx) {
+    if (const IParam* p = GetParam(paramIdx)) ParamChanged(paramIdx, p->Value());
+}
+
+// Any thread. Only the pressed state (1) of a command runs it; every value still reaches the
+// router, which has nothing to do for most commands.
+void Halvo::ParamChanged(int paramIdx, double value) {
+    const IParam* param = GetParam(paramIdx);
+    if (!param) return;
+    value = UIEventHandler::limited(param, value);
+    const bool pressed = value == 1.0;
+    ChordMemory* chords = engine.chordMemory;
+    char text[StatusText::kSize];
+
+    switch (paramIdx) {
+    case ParamMap::kGlobalVolume:
+        globalVolume = value;
+        break;
+    case ParamMap::kChordMemorySelection:
+        std::snprintf(text, sizeof text, "Chord memory slot : %.0f", value + 1);
+        setStausbarText(text);
+        return;
+    case ParamMap::kPanicTool:
+        if (!pressed) break;
+        allNotesOffRequested = true;
+        router->OnParamChange(paramIdx, 1.0);
+        return;
+    case ParamMap::kApplyChordSelection: {
+        char display[IParam::kDisplaySize];
+        param->GetDisplayForHost(value, false, display);
+        router->showPlainInfoString("Apply chord: ", display);
+        break;
+    }
+    case ParamMap::kCMCopyTool:
+    case ParamMap::kCMPasteTool:
+    case ParamMap::kCMClearTool:
+    case ParamMap::kCMApply:
+    case ParamMap::kCMInvRight:
+    case ParamMap::kCMInvLeft:
+        if (!pressed) break;
+        if (paramIdx == ParamMap::kCMCopyTool)
+            chords->copyChord();
+        else if (paramIdx == ParamMap::kCMPasteTool)
+            chords->pasteChord();
+        else if (paramIdx == ParamMap::kCMClearTool)
+            chords->resetCurrentSlot();
+        else if (paramIdx == ParamMap::kCMApply)
+            chords->setChordFromPreChord(paramInt(ParamMap::kApplyChordSelection));
+        else
+            chords->invert(paramIdx == ParamMap::kCMInvRight);
+        router->OnParamChange(paramIdx, 1.0);
+        return;
+    case ParamMap::kControlZoneSync: {
+        double v = value;
+        if (v > 0.0) v = std::pow(2.0, static_cast<int>(v) + 1);
+        engine.controlZone->sync = static_cast<int>(v);
+        if (v == 0.0)
+            std::snprintf(text, sizeof text, "Control zone sync : %s", " Next");
+        else
+            std::snprintf(text, sizeof text, "Control zone sync : %.0f Steps", v);
+        setStausbarText(text);
+        router->OnParamChange(paramIdx, v);
+        return;
+    }
+    case ParamMap::kResize:
+    case ParamMap::kSettingNoteNames:
+    case ParamMap::kSettingStartNotesImmediately:
+    case ParamMap::kSettingOrderOnly:
+        // The editor's height and the settings switches are the editor's to handle.
+        return;
+    default:
+        for (const Lock& lock : kLocks)
+            if (paramIdx == lock.param) controlManager->lockAllControls(lock.base, pressed);
+        break;
+    }
+    router->OnParamChange(paramIdx, value);
+}
+
+void Halvo::setStausbarText(const char* text) {
+    if (processingStarted) statusText.set(text);
+}
+
+void Halvo::patternDataChanged(int mode) {
+    const int lane = mode - ParamMap::kFirstCCLane;
+    const int k = shownKeyArea();
+    if (lane < 0 || lane >= kCCLanes || k < 0 || k >= kKeyAreas) return;
+    IParam* teachSelection = GetParam(ParamMap::kCCTeachSelection);
+    if (!teachSelection) return;
+    const int cc = ccNumbers[k][lane];
+    teachSelection->SetNormalized(teachSelection->GetNormalized(cc >= 0 ? cc + 1 : 0));
+}
+
+void Halvo::updateSendOnlyCCText(int k) {
+    const PatternEngine* area = keyArea(k);
+    IParam* p = GetParam(ParamMap::keyArea(ParamMap::kSendCC, k));
+    if (!area || !p || k != shownKeyArea()) return;
+    p->SetNormalized(p->GetNormalized(area->sendOnlyCC ? 1.0 : 0.0));
+}
+
+void Halvo::updateChordMemoryTrigger(int k) {
+    const PatternEngine* area = keyArea(k);
+    IParam* p = GetParam(ParamMap::keyArea(ParamMap::kCMTrigger, k));
+    if (!area || !p || k != shownKeyArea()) return;
+    p->SetNormalized(p->GetNormalized(area->chordMemoryTrigger ? 1.0 : 0.0));
 }

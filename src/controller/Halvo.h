@@ -12,11 +12,13 @@
 #include "HalvoBinding.h"
 #include "ProcessorListener.h"
 #include "SettingsManager.h"
+#include "StatusText.h"
 #include "Util.h"
 
 #include <atomic>
 #include <cstdint>
 #include <random>
+#include <string>
 #include <vector>
 
 class ControlManager;
@@ -24,6 +26,7 @@ class CopyPasteManager;
 class HalvoApp;
 class NoteOutAction;
 class PatternEngine;
+class UIEventHandler;
 
 class Halvo : public HalvoBinding, public ProcessorListener, public ControllerListener {
 public:
@@ -34,8 +37,7 @@ public:
     static constexpr int kPresetAuthorSize = 51;
     static constexpr int kPresetDescriptionSize = 255;
     static constexpr int kPresetUsageSize = 255;
-    // Room for the longest status text and host note name ("T1 C#18;T2 C#18;T3 C#18;T4 C#18").
-    static constexpr int kStatusTextSize = 128;
+    // Room for the longest host note name ("T1 C#18;T2 C#18;T3 C#18;T4 C#18").
     static constexpr int kNoteNameSize = 64;
     static constexpr const char* kWelcomeText = "-- WELCOME --";
 
@@ -107,6 +109,30 @@ public:
     // The global volume (parameter 0) moves every velocity by volume - 64.
     std::atomic<double> globalVolume{0.0};
 
+    // Framework, after every parameter change, on the thread that made it (user interface,
+    // audio thread for automation and MIDI learn, restore): ParamChanged with the parameter's
+    // value. Takes no lock.
+    void OnParamChange(int paramIdx) override;
+    // The plug-in's own commands (pressed means value 1), then the router for everything else.
+    void ParamChanged(int paramIdx, double value);
+    // Any thread: the status bar shows the text, once the first block has run.
+    void setStausbarText(const char* text);
+    // The router's calls that only the editor gives a meaning to; the editor fills them.
+    void selectKeyarea(int) {}
+    void currentKeyareaPatternChanged(int) {}
+    void enableFreeMode(int, int, bool) {}
+    void activatePatternSequencer(bool) {}
+    void patternToolChanged(int) {}
+    void patternDataValuesUpdated(int, int) {}
+    // The step editor shows lane `mode`; for a CC lane (9-16) "CC teach selection" shows that
+    // lane's controller number + 1 (0: none), without being sent on.
+    void patternDataChanged(int mode);
+    // When k is the shown key area: "Send CC" and "CM Trigger" of k take the key area's flags,
+    // without being sent on.
+    void updateSendOnlyCCText(int k);
+    void updateChordMemoryTrigger(int k);
+    UIEventHandler* getRouter() const { return router; }
+
     const HalvoIdentity& identity() const { return mIdentity; }
     Engine& getEngine() { return engine; }
     HalvoApp* getApp() const { return app; }
@@ -118,7 +144,8 @@ public:
     int shownKeyArea() const;
     int shownPattern() const;
 
-    const char* getStatusText() const { return statusText; }
+    // User-interface thread.
+    std::string getStatusText() const { return statusText.get(); }
     const Util& getUtil() const { return util; }
     // The start and length the engine was given for the last block while the transport ran
     // (-1.0 and 0 while it is stopped).
@@ -191,7 +218,8 @@ private:
     Engine engine;
     ControlManager* controlManager = nullptr;     // owned
     CopyPasteManager* copyPasteManager = nullptr; // owned
-    char statusText[kStatusTextSize] = {};
+    UIEventHandler* router = nullptr; // owned
+    StatusText statusText;
     std::mt19937 random;
 
     std::vector<PassThrough> passThroughQueue;

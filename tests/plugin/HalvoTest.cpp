@@ -110,7 +110,7 @@ TEST_F(HalvoConstruction, DefaultsMatchTheTable) {
     for (const auto& row : plug->ccNumbers)
         for (int cc : row)
             EXPECT_EQ(cc, -1);
-    EXPECT_STREQ(plug->getStatusText(), "-- WELCOME --");
+    EXPECT_EQ(plug->getStatusText(), "-- WELCOME --");
     for (const char* text :
          {plug->presetName, plug->presetAuthor, plug->presetDescription, plug->presetUsage})
         EXPECT_STREQ(text, "");
@@ -264,7 +264,7 @@ TEST_F(HalvoConstruction, InstancesFromTwoThreadsAreCompleteAndIndependent) {
         EXPECT_EQ(plug->NParams(), 56738);
         EXPECT_EQ(plug->NHostParams(), 17080);
         EXPECT_EQ(value(*plug, 17112), 72.0);
-        EXPECT_STREQ(plug->getStatusText(), "-- WELCOME --");
+        EXPECT_EQ(plug->getStatusText(), "-- WELCOME --");
         Engine& engine = plug->getEngine();
         ASSERT_NE(engine.patternManager, nullptr);
         ASSERT_NE(engine.noteEngine, nullptr);
