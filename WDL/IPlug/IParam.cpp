@@ -52,7 +52,7 @@ void IParam::InitCommon(int type, const char* name, double defaultVal, double mi
     mMax = maxVal;
     mStep = step;
     mDefault = defaultVal;
-    mValue = defaultVal;
+    mValue.store(defaultVal);
     mDisplayPrecision = 0;
 }
 
@@ -164,11 +164,11 @@ void IParam::SetNormalized(double normalized) {
     if (mType != kTypeDouble) v = std::floor(v / mStep + 0.5) * mStep;
     // Only the upper end is limited: SetNormalized(-0.1) on a double parameter stores below the minimum.
     if (v > mMax) v = mMax;
-    mValue = v;
+    mValue.store(v);
 }
 
 double IParam::GetNormalized() const {
-    return GetNormalized(mValue);
+    return GetNormalized(Value());
 }
 
 double IParam::GetNormalized(double nonNormalized) const {
@@ -183,7 +183,7 @@ double IParam::GetNonNormalized(double normalized) const {
 
 void IParam::SetLimited(double value) {
     if (!std::isfinite(value)) value = mMin;
-    mValue = value < mMin ? mMin : (value > mMax ? mMax : value);
+    mValue.store(value < mMin ? mMin : (value > mMax ? mMax : value));
 }
 
 void IParam::GetBounds(double* minVal, double* maxVal) const {

@@ -2,6 +2,8 @@
 // names and display texts, and its conversions to and from the normalized form (0 to 1).
 #pragma once
 
+#include <atomic>
+
 class IParam {
 public:
     enum EParamType { kTypeNone = 0, kTypeBool, kTypeInt, kTypeEnum, kTypeDouble };
@@ -46,9 +48,9 @@ public:
     // range, and a value that is not a finite number counts as the minimum.
     void SetLimited(double value);
 
-    double Value() const { return mValue; }
-    int Int() const { return static_cast<int>(mValue); }
-    bool Bool() const { return mValue >= 0.5; }
+    double Value() const { return mValue.load(); }
+    int Int() const { return static_cast<int>(Value()); }
+    bool Bool() const { return Value() >= 0.5; }
     EParamType Type() const { return static_cast<EParamType>(mType); }
     double GetMin() const { return mMin; }
     double GetMax() const { return mMax; }
@@ -62,7 +64,7 @@ public:
     // least kDisplaySize characters: its display text when one matches, else the number.
     void GetDisplayForHost(double value, bool normalized, char* out, bool withDisplayText = true) const;
     void GetDisplayForHost(char* out, bool withDisplayText = true) const {
-        GetDisplayForHost(mValue, false, out, withDisplayText);
+        GetDisplayForHost(Value(), false, out, withDisplayText);
     }
     // The first text entered for value, or "".
     const char* GetDisplayText(int value) const;
@@ -91,7 +93,20 @@ private:
                     const char* label);
 
     int mType = kTypeNone;
-    double mValue = 0.0;
+    // Written by the editor, automation and restores, read on the audio thread: one whole value
+    // at a time (a relaxed atomic that copies with the parameter).
+    struct AtomicValue {
+        std::atomic<double> value{0.0};
+        AtomicValue() = default;
+        AtomicValue(const AtomicValue& other) : value(other.load()) {}
+        AtomicValue& operator=(const AtomicValue& other) {
+            store(other.load());
+            return *this;
+        }
+        double load() const { return value.load(std::memory_order_relaxed); }
+        void store(double v) { value.store(v, std::memory_order_relaxed); }
+    };
+    AtomicValue mValue;
     double mMin = 0.0;
     double mMax = 1.0;
     double mStep = 1.0;

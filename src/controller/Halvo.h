@@ -218,7 +218,7 @@ private:
     Engine engine;
     ControlManager* controlManager = nullptr;     // owned
     CopyPasteManager* copyPasteManager = nullptr; // owned
-    UIEventHandler* router = nullptr; // owned
+    UIEventHandler* router = nullptr;             // owned
     StatusText statusText;
     std::mt19937 random;
 

@@ -1,7 +1,8 @@
 // The status bar's text: written on any thread (the router runs on the user-interface, audio and
 // restore threads), read whole by the user-interface thread. A sequence lock over a fixed buffer
 // of atomic words: a writer never allocates and never waits for a reader, and a reader retries
-// while a write is under way, so it never sees half of one text and half of another.
+// while a write is under way, so it never sees half of one text and half of another. Every
+// access is sequentially consistent, which keeps the lock plainly correct; the text is short.
 #pragma once
 
 #include <atomic>
@@ -23,35 +24,33 @@ public:
     void set(const char* text) {
         char buffer[kSize] = {};
         if (text) std::strncpy(buffer, text, kSize - 1);
-        std::uint32_t s = sequence.load(std::memory_order_relaxed);
+        std::uint32_t s = sequence.load();
         for (;;) {
             if (s & 1u) {
-                s = sequence.load(std::memory_order_relaxed);
+                s = sequence.load();
                 continue;
             }
-            if (sequence.compare_exchange_weak(s, s + 1, std::memory_order_acquire, std::memory_order_relaxed)) break;
+            if (sequence.compare_exchange_weak(s, s + 1)) break;
         }
-        std::atomic_thread_fence(std::memory_order_release);
         for (int i = 0; i < kWords; ++i) {
             std::uint64_t word;
             std::memcpy(&word, buffer + i * sizeof word, sizeof word);
-            words[i].store(word, std::memory_order_relaxed);
+            words[i].store(word);
         }
-        sequence.store(s + 2, std::memory_order_release);
+        sequence.store(s + 2);
     }
 
     // Any thread; allocates the copy, so not on the audio thread.
     std::string get() const {
         char buffer[kSize];
         for (;;) {
-            const std::uint32_t before = sequence.load(std::memory_order_acquire);
+            const std::uint32_t before = sequence.load();
             if (before & 1u) continue;
             for (int i = 0; i < kWords; ++i) {
-                const std::uint64_t word = words[i].load(std::memory_order_relaxed);
+                const std::uint64_t word = words[i].load();
                 std::memcpy(buffer + i * sizeof word, &word, sizeof word);
             }
-            std::atomic_thread_fence(std::memory_order_acquire);
-            if (sequence.load(std::memory_order_relaxed) == before) break;
+            if (sequence.load() == before) break;
         }
         buffer[kSize - 1] = '\0';
         return buffer;

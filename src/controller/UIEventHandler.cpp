@@ -25,9 +25,9 @@ constexpr double kShortestGate = -0.9;
 
 const char* const kOrderTexts[] = {"Order: Play", "Order: Off",  "Order: Previous", "Order: First",
                                    "Order: Last", "Order: High", "Order: Low",      "Order: Random"};
-const char* const kModeTexts[] = {"Mode: Order",     "Mode: Chord Memory", "Mode: Length",
-                                  "Mode: Gate",      "Mode: Accent",       "Mode: Transpose",
-                                  "Mode: Divide notes", "Mode: Shift notes", "Mode: Sequence"};
+const char* const kModeTexts[] = {"Mode: Order",        "Mode: Chord Memory", "Mode: Length",
+                                  "Mode: Gate",         "Mode: Accent",       "Mode: Transpose",
+                                  "Mode: Divide notes", "Mode: Shift notes",  "Mode: Sequence"};
 constexpr int kOrderTextCount = static_cast<int>(sizeof kOrderTexts / sizeof kOrderTexts[0]);
 constexpr int kModeTextCount = static_cast<int>(sizeof kModeTexts / sizeof kModeTexts[0]);
 
@@ -44,10 +44,10 @@ constexpr StepLane kStepLanes[] = {
     {ParamMap::kStepChord, ParamMap::kLaneChord},
 };
 
-constexpr int kPatternBlocks[] = {ParamMap::kGate,      ParamMap::kRateFreeToggle, ParamMap::kRate,
-                                  ParamMap::kRateFreeMode, ParamMap::kSortOrder,   ParamMap::kSwing,
-                                  ParamMap::kOctaves,   ParamMap::kTranspose,      ParamMap::kResetOnNewNote,
-                                  ParamMap::kPatternSteps};
+constexpr int kPatternBlocks[] = {
+    ParamMap::kGate,           ParamMap::kRateFreeToggle, ParamMap::kRate,    ParamMap::kRateFreeMode,
+    ParamMap::kSortOrder,      ParamMap::kSwing,          ParamMap::kOctaves, ParamMap::kTranspose,
+    ParamMap::kResetOnNewNote, ParamMap::kPatternSteps};
 
 bool inBlock(int index, int base, int size) {
     return index >= base && index < base + size;

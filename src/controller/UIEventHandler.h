@@ -34,8 +34,8 @@ public:
     static constexpr int kTextSize = 128;
 
     // The step editor and the scene strip may be null (no editor).
-    UIEventHandler(HalvoApp* app, PatternView* patternView, SceneView* sceneView, PatternManager* patternManager,
-                   NoteEngine* noteEngine, Halvo* plug);
+    UIEventHandler(HalvoApp* app, PatternView* patternView, SceneView* sceneView,
+                   PatternManager* patternManager, NoteEngine* noteEngine, Halvo* plug);
     UIEventHandler(const UIEventHandler&) = delete;
     UIEventHandler& operator=(const UIEventHandler&) = delete;
 

@@ -1,11 +1,13 @@
 // Plays a scenario decoded from bytes through the plug-in exactly as a host calls it: MIDI
 // messages with offsets before each block (notes, controllers including 123, program changes,
 // pitch bend, aftertouch, bytes of 128 and more), blocks of every size, transport starts, stops,
-// jumps, loops and tempos, scale and setting changes, hold and key-area switches, MIDI learn, CC
+// jumps, loops and tempos, scale and setting changes, hold and key-area switches, key areas'
+// channels and key ranges changed through their parameters while keys are held, MIDI learn, CC
 // teach and the engine's all-notes-off. After every block it checks what a receiving instrument
-// would be hurt by (a message outside MIDI, an offset outside the block), and at the end, with
-// every key released, hold off and the transport stopped, that no note is left sounding: every
-// note-on that left, from the engine or passed through, got its note-off with the same key.
+// would be hurt by (a message outside MIDI, an offset outside the block); at the end, with every
+// key released and hold off, that the engine counts no key as held before the transport stops,
+// and once it has stopped, that no note is left sounding: every note-on that left, from the
+// engine or passed through, got its note-off with the same key.
 //
 // The seeded randomised test and the fuzz target share it; it returns what it found.
 #pragma once
@@ -212,16 +214,28 @@ private:
     }
 
     void keyAreaSwitch(FuzzInput& in) {
-        PatternEngine* area = halvo->keyArea(static_cast<int>(in.below(4)));
-        switch (in.below(3)) {
+        const int k = static_cast<int>(in.below(4));
+        PatternEngine* area = halvo->keyArea(k);
+        switch (in.below(6)) {
         case 0:
             area->setHoldMode(!area->holdOn);
             break;
         case 1:
             area->setHoldBypassMode(!area->holdBypass);
             break;
-        default:
+        case 2:
             if (area->index != 0) area->activate(!area->active);
+            break;
+        // Routing through the parameters, as the editor or automation changes it while keys are
+        // held: the keys no longer admitted are let go.
+        case 3:
+            halvo->ParamChanged(ParamMap::keyArea(ParamMap::kMidiInChannel, k), in.below(3));
+            break;
+        case 4:
+            halvo->ParamChanged(ParamMap::keyArea(ParamMap::kKeyAreaStartNote, k), 12 + in.below(49));
+            break;
+        default:
+            halvo->ParamChanged(ParamMap::keyArea(ParamMap::kKeyAreaEndNote, k), 24 + in.below(90));
             break;
         }
     }
@@ -305,6 +319,8 @@ private:
         down.clear();
         for (int i = 0; i < 200; ++i)
             runBlock();
+        NoteEngine* notes = halvo->getEngine().noteEngine;
+        if (notes->heldTotal != 0) fault("input notes still counted held with every key up, before the stop");
         ITimeInfo& t = halvo->transport;
         if (!t.mTransportIsRunning) {
             t.mTransportIsRunning = true;
@@ -320,7 +336,6 @@ private:
                     if (sounding[c][k] > 0) which += " " + std::to_string(c + 1) + "/" + std::to_string(k);
             fault("notes left sounding (channel/key):" + which);
         }
-        NoteEngine* notes = halvo->getEngine().noteEngine;
         if (notes->actionsInUse() != 0) fault("output actions not given back");
         if (notes->eventsInUse() != 0) fault("input events not given back");
         if (notes->heldTotal != 0) fault("input notes still counted held");
