@@ -666,6 +666,7 @@ void Halvo::patternDataChanged(int mode) {
     if (lane < 0 || lane >= kCCLanes || k < 0 || k >= kKeyAreas) return;
     IParam* teachSelection = GetParam(ParamMap::kCCTeachSelection);
     if (!teachSelection) return;
+    ccTeachEntry = k * kCCLanes + lane;
     const int cc = ccNumbers[k][lane];
     teachSelection->SetNormalized(teachSelection->GetNormalized(cc >= 0 ? cc + 1 : 0));
 }

@@ -124,8 +124,9 @@ public:
     void activatePatternSequencer(bool) {}
     void patternToolChanged(int) {}
     void patternDataValuesUpdated(int, int) {}
-    // The step editor shows lane `mode`; for a CC lane (9-16) "CC teach selection" shows that
-    // lane's controller number + 1 (0: none), without being sent on.
+    // The step editor shows lane `mode`; a CC lane (9-16) of the shown key area becomes the one
+    // CC teach works on, and "CC teach selection" shows its controller number + 1 (0: none),
+    // without being sent on.
     void patternDataChanged(int mode);
     // When k is the shown key area: "Send CC" and "CM Trigger" of k take the key area's flags,
     // without being sent on.

@@ -213,6 +213,20 @@ TEST_F(SupportFolderTest, CCLaneSwitchesReachNoStepper) {
     EXPECT_EQ(switches(), before);
 }
 
+// "Pattern CC selection" picks the shown key area's CC lane: "CC teach selection" shows its
+// controller + 1, or 0 for a lane without one, and teaching then sets that lane.
+TEST_F(SupportFolderTest, PatternCCSelectionShowsTheLaneController) {
+    Plug plug;
+    plug.halvo->ccNumbers[0][2] = 20;
+    hostSets(plug, kPatternCCSelection, 2);
+    EXPECT_EQ(plug.param(kCCTeachSelection), 21);
+    hostSets(plug, kPatternCCSelection, 5);
+    EXPECT_EQ(plug.param(kCCTeachSelection), 0);
+    hostSets(plug, kCCTeachSelection, 75);
+    EXPECT_EQ(plug.halvo->ccNumbers[0][5], 74);
+    EXPECT_EQ(plug.halvo->ccNumbers[0][2], 20);
+}
+
 TEST(Router, GateTransform) {
     const struct {
         double value, gate;
