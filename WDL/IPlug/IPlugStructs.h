@@ -196,10 +196,19 @@ struct ITimeInfo {
     bool mTransportLoopEnabled = false;
 };
 
-// What MakePlug hands through the plug-in constructor to the binding: empty for VST3.
+// What MakePlug hands through the plug-in constructor to the binding: empty for VST3; the
+// Audio Unit builds (QUILO_AU, QUILO_MIDIFX) carry the bundle identifier and the class name of
+// the Cocoa view factory.
+#if defined(QUILO_AU) || defined(QUILO_MIDIFX)
+struct IPlugInstanceInfo {
+    WDL_String mBundleID;
+    WDL_String mCocoaViewFactoryClassName;
+};
+#else
 struct IPlugInstanceInfo {};
-
-// A value that one thread writes and others read, with no ordering beyond the value itself:
+struct IPlugInstanceInfo {};
+#endif
+rites and others read, with no ordering beyond the value itself:
 // reads and writes are relaxed atomic loads and stores, so it reads like a plain field.
 // A compound assignment is a load and a store, not one atomic step: only one thread may use it.
 template <class T> class RelaxedAtomic {

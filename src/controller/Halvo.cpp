@@ -555,9 +555,16 @@ void Halvo::setAllNotesOff() {
 Halvo* MakePlug() {
     static WDL_Mutex creation;
     WDL_MutexLock lock(&creation);
+    IPlugInstanceInfo info;
+#if defined(QUILO_AU) || defined(QUILO_MIDIFX)
+    // The bundle whose resources the editor reads, and the class a host asks for the editor's view.
+    info.mBundleID.Set(kHalvoIdentity.bundleId);
+    info.mCocoaViewFactoryClassName.Set(
+        kHalvoIdentity.deliverable == QuiloDeliverable::kAU ? "Quilo_View_64_au" : "Quilo_View_64_au_midifx");
+#endif
     // Out of memory while building: the host gets no instance rather than an exception.
     try {
-        return new Halvo(IPlugInstanceInfo());
+        return new Halvo(info);
     } catch (...) {
         return nullptr;
     }

@@ -237,6 +237,7 @@ private:
     std::atomic<int> pendingMidiLearnControl{-1};
 };
 
-// Builds one instance with an empty instance record; instances are built one at a time, whatever
-// thread asks. Null when the instance could not be built. Called by the bindings' factories.
+// Builds one instance with the instance record of its bundle (empty for VST3); instances are built one
+// at a time, whatever thread asks. Null when the instance could not be built. Called by the bindings'
+// factories.
 Halvo* MakePlug();

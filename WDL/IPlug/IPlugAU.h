@@ -1,0 +1,175 @@
+// The Audio Unit binding (version 2, Component Manager style): the component entry and its
+// selectors, the properties, buses and input connections, property listeners, render
+// notifications, the host callbacks, rendering and the parameter procedures.
+#pragma once
+
+#include "IPlugBase.h"
+
+#include "AUCocoaUIView.h"
+#include "AudioUnit.h"
+
+#include <atomic>
+
+class IPlugAU : public IPlugBase {
+public:
+    // The largest block a host may announce (MaximumFramesPerSlice).
+    static constexpr int kMaxBlockSize = 65536;
+
+    // The deliverable's MakePlug, which the open selector calls for each new instance. The
+    // framework library is built apart from the deliverables, so each library hands its own
+    // over when it loads (IPLUG_AU_LIBRARY does).
+    using MakePlugProc = IPlugAU* (*)();
+    static void SetMakePlug(MakePlugProc makePlug);
+
+    // The counts in the order of the plug-in base: host-visible parameters, then all of them.
+    IPlugAU(IPlugInstanceInfo info, int nHostParams, int nParams, const char* channelIOStr, int nPresets,
+            const char* effectName, const char* productName, const char* mfrName, int vendorVersion,
+            int uniqueID, int mfrID, int latency, bool plugDoesMidi, bool plugDoesChunks, bool plugIsInst,
+            int plugScChans);
+    // Every parameter host-visible.
+    IPlugAU(IPlugInstanceInfo info, int nParams, const char* channelIOStr, int nPresets,
+            const char* effectName, const char* productName, const char* mfrName, int vendorVersion,
+            int uniqueID, int mfrID, int latency, bool plugDoesMidi, bool plugDoesChunks, bool plugIsInst,
+            int plugScChans);
+    ~IPlugAU() override;
+
+    // The binding's part of construction: the base's parameters, presets and channels (with the
+    // two counts the constructor stored; nParams is not used), then the buses and their
+    // connection records, and a block size of 1024.
+    void initialize(IPlugInstanceInfo info, int nParams, const char* channelIOStr, int nPresets,
+                    const char* effectName, const char* productName, const char* mfrName, int vendorVersion,
+                    int uniqueID, int mfrID, int latency, bool plugDoesMidi, bool plugDoesChunks,
+                    bool plugIsInst, int plugScChans = 0);
+
+    // The component entries. Nothing thrown inside leaves them.
+    static OSStatus IPlugAUEntry(ComponentParameters* params, void* storage);
+    static OSStatus IPlugAUCarbonViewEntry(ComponentParameters* params, void* storage);
+
+    // The fast-dispatch procedures; plug is the component's storage. Render runs on the
+    // host's render thread and takes no lock of its own.
+    static OSStatus RenderProc(void* plug, AudioUnitRenderActionFlags* flags, const AudioTimeStamp* timeStamp,
+                               UInt32 outputBus, UInt32 nFrames, AudioBufferList* ioData);
+    static OSStatus GetParamProc(void* plug, AudioUnitParameterID id, AudioUnitScope scope,
+                                 AudioUnitElement element, AudioUnitParameterValue* value);
+    static OSStatus SetParamProc(void* plug, AudioUnitParameterID id, AudioUnitScope scope,
+                                 AudioUnitElement element, AudioUnitParameterValue value,
+                                 UInt32 bufferOffset);
+
+    void BeginInformHostOfParamChange(int paramIdx) override;
+    void InformHostOfParamChange(int paramIdx, double normalizedValue) override;
+    void EndInformHostOfParamChange(int paramIdx) override;
+    // Tells the listeners of PresentPreset.
+    void InformHostOfProgramChange() override;
+    // Audio thread: the transport as the host callbacks report it; a value the host does not
+    // report leaves the default.
+    int GetSamplePos() override;
+    double GetTempo() override;
+    void GetTimeSig(int* numerator, int* denominator) override;
+    void GetTime(ITimeInfo* timeInfo) override;
+    // Looks the host up by the main bundle's identifier while it is still unknown.
+    EHost GetHost() override;
+    // Resizes and zeroes the float scratch buffers, then the base's.
+    void SetBlockSize(int blockSize) override;
+    // Tells the listeners of Latency first.
+    void SetLatency(int samples) override;
+    bool SendMidiMsg(IMidiMsg* msg) override;
+    bool SendMidiMsgs(WDL_TypedBuf<IMidiMsg>* msgs) override;
+    void ResizeGraphics(int, int) override {}
+
+    // Calls every listener of the property with (user data, unit, id, scope, element 0).
+    void InformListeners(AudioUnitPropertyID propID, AudioUnitScope scope);
+
+    ComponentInstance GetComponentInstance() const { return mCI; }
+    const char* GetBundleID() const { return mBundleID.Get(); }
+    const char* GetCocoaViewFactoryClassName() const { return mCocoaViewFactoryClassName.Get(); }
+    bool IsActive() const { return mActive; }
+    bool IsBypassed() const { return mBypassed.load(std::memory_order_relaxed); }
+
+protected:
+    struct BusChannels {
+        bool mConnected = false;
+        // -1 until the host sets a format.
+        int mNHostChannels = -1;
+        int mNPlugChannels = 0;
+        int mPlugChannelStartIdx = 0;
+    };
+
+    enum EInputType { eNotConnected = 0, eDirectFastProc, eDirectNoFastProc, eRenderCallback };
+
+    struct InputBusConnection {
+        void* mUpstreamObj = nullptr;
+        AudioUnit mUpstreamUnit = nullptr;
+        int mUpstreamBusIdx = 0;
+        AudioUnitRenderProc mUpstreamRenderProc = nullptr;
+        AURenderCallbackStruct mUpstreamRenderCallback = {nullptr, nullptr};
+        EInputType mInputType = eNotConnected;
+    };
+
+    struct PropertyListener {
+        AudioUnitPropertyID mPropID;
+        AudioUnitPropertyListenerProc mListenerProc;
+        void* mProcArgs;
+    };
+
+    // data null asks only for the size and the writable flag.
+    virtual OSStatus GetProperty(AudioUnitPropertyID propID, AudioUnitScope scope, AudioUnitElement element,
+                                 UInt32* dataSize, Boolean* writable, void* data);
+    // Listeners first (unless the data is too short or missing), then the change.
+    virtual OSStatus SetProperty(AudioUnitPropertyID propID, AudioUnitScope scope, AudioUnitElement element,
+                                 UInt32 dataSize, const void* data);
+    // The class-info dictionary; the caller releases it.
+    virtual OSStatus GetState(CFPropertyListRef* out);
+    virtual OSStatus SetState(CFPropertyListRef dictionary);
+
+    // Global means output bus 0. Null when the bus does not exist.
+    BusChannels* GetBus(AudioUnitScope scope, AudioUnitElement busIdx);
+    // The host channels set on the buses of the list but the excluded one; -1 when none is set.
+    int NHostChannelsConnected(const WDL_PtrList<BusChannels>* buses, int excludeIdx) const;
+    bool CheckLegalIO(AudioUnitScope scope, int busIdx, int nChannels);
+    bool CheckLegalIO();
+    void AssessInputConnections();
+    // Every input connection emptied, every bus unconnected with its host channels unset.
+    void ClearConnections();
+
+    WDL_PtrList<BusChannels> mInBuses;
+    WDL_PtrList<BusChannels> mOutBuses;
+    WDL_PtrList<InputBusConnection> mInBusConnections;
+    HostCallbackInfo mHostCallbacks = {};
+
+private:
+    // The render notifications as one immutable list: render reads it without a lock, and a
+    // change publishes a new list. Replaced lists are kept until the plug-in goes.
+    struct RenderNotifyList {
+        int mCount = 0;
+        AURenderCallbackStruct mCallbacks[1];
+    };
+    void PublishRenderNotify(const AURenderCallbackStruct* callbacks, int count);
+    void CallRenderNotify(AudioUnitRenderActionFlags flag, const AudioTimeStamp* timeStamp, UInt32 bus,
+                          UInt32 nFrames, AudioBufferList* ioData);
+
+    OSStatus Dispatch(ComponentParameters* params);
+    OSStatus GetPropertyChecked(AudioUnitPropertyID propID, AudioUnitScope scope, AudioUnitElement element,
+                                void* data, UInt32* ioDataSize);
+    OSStatus SetStreamFormat(AudioUnitScope scope, AudioUnitElement element,
+                             const AudioStreamBasicDescription* asbd);
+    OSStatus MakeConnection(const AudioUnitConnection* connection);
+    int ClampOffset(UInt32 offset) const;
+    OSStatus Render(AudioUnitRenderActionFlags* flags, const AudioTimeStamp* timeStamp, UInt32 outputBus,
+                    UInt32 nFrames, AudioBufferList* ioData);
+
+    ComponentInstance mCI = nullptr;
+    WDL_String mBundleID;
+    WDL_String mCocoaViewFactoryClassName;
+    WDL_PtrList<PropertyListener> mPropertyListeners;
+    std::atomic<RenderNotifyList*> mRenderNotify{nullptr};
+    WDL_PtrList<RenderNotifyList> mRetiredRenderNotify;
+    bool mActive = false;
+    std::atomic<bool> mBypassed{false};
+    double mLastRenderSampleTime = -1.0;
+    double mTempo = 120.0;
+    WDL_TypedBuf<float> mInScratchBuf;
+    WDL_TypedBuf<float> mOutScratchBuf;
+    // Room for the per-bus buffer list and the channel pointers of a render call.
+    WDL_HeapBuf mBufferListRoom;
+    WDL_TypedBuf<float*> mChannelPtrs;
+};

@@ -1,0 +1,34 @@
+#include "IPlugAU_ViewFactory.h"
+
+#include <new>
+#include <string>
+
+void* IPlugAUViewFactory::Init() {
+    return new (std::nothrow) IPlugAUViewFactory;
+}
+
+void IPlugAUViewFactory::Release(void* self) {
+    delete static_cast<IPlugAUViewFactory*>(self);
+}
+
+NSView* IPlugAUViewFactory::UIViewForAudioUnit(void* self, AudioUnit unit, NSSize) {
+    IPlugAUViewFactory* factory = static_cast<IPlugAUViewFactory*>(self);
+    if (!factory) return nullptr;
+    factory->mPlug = static_cast<IPlugAU*>(GetComponentInstanceStorage(unit));
+    // Only a plug-in with an editor has a view, and the editor's view comes from the window
+    // layer, which this build does not have.
+    return nullptr;
+}
+
+void IPlugAURegisterBundle(const char* bundleID, const char* libraryPath) {
+    if (!bundleID || !libraryPath) return;
+    std::string folder(libraryPath);
+    const size_t slash = folder.rfind('/');
+    folder = slash == std::string::npos ? "." : slash == 0 ? "/" : folder.substr(0, slash);
+    // X/Contents/<arch>: the bundle is X.
+    const size_t archSlash = folder.rfind('/');
+    if (archSlash != std::string::npos && archSlash >= 9 &&
+        folder.compare(archSlash - 9, 9, "/Contents") == 0)
+        folder = folder.substr(0, archSlash - 9);
+    CFBundleRegisterFolder(bundleID, folder.c_str());
+}

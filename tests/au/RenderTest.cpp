@@ -1,0 +1,167 @@
+// Input connections and rendering: render callbacks, a connection from another unit, the
+// render notifications and the checks of a render call.
+#include "AUFixture.h"
+
+#include <vector>
+
+namespace {
+
+constexpr UInt32 kFrames = 64;
+
+// Two non-interleaved channels of the block, as a host hands them.
+struct StereoBuffers {
+    explicit StereoBuffers(bool withData = true) {
+        list.mNumberBuffers = 2;
+        for (int c = 0; c < 2; ++c)
+            list.mBuffers[c] = AudioBuffer{1, kFrames * 4, withData ? data[c] : nullptr};
+    }
+    float sample(int c, int s) const { return static_cast<const float*>(list.mBuffers[c].mData)[s]; }
+    // A list with room for its second buffer, as hosts allocate it.
+    alignas(AudioBufferList) unsigned char room[sizeof(AudioBufferList) + sizeof(AudioBuffer)] = {};
+    AudioBufferList& list = *static_cast<AudioBufferList*>(static_cast<void*>(room));
+    float data[2][kFrames] = {};
+};
+
+AudioTimeStamp At(Float64 sampleTime) {
+    AudioTimeStamp ts{};
+    ts.mSampleTime = sampleTime;
+    ts.mFlags = kAudioTimeStampSampleTimeValid;
+    return ts;
+}
+
+// The host's input: sample s of channel c is 0.5 c.
+int pulls = 0;
+OSStatus HostInput(void*, AudioUnitRenderActionFlags*, const AudioTimeStamp*, UInt32 bus, UInt32 frames,
+                   AudioBufferList* data) {
+    ++pulls;
+    EXPECT_EQ(0u, bus);
+    for (UInt32 c = 0; c < data->mNumberBuffers; ++c)
+        for (UInt32 s = 0; s < frames; ++s)
+            static_cast<float*>(data->mBuffers[c].mData)[s] = 0.5f * c;
+    return noErr;
+}
+
+std::vector<AudioUnitRenderActionFlags> notified;
+OSStatus Notify(void*, AudioUnitRenderActionFlags* flags, const AudioTimeStamp*, UInt32, UInt32,
+                AudioBufferList*) {
+    notified.push_back(*flags);
+    return noErr;
+}
+
+class Rendering : public AUFixture {
+protected:
+    void SetUp() override {
+        AUFixture::SetUp();
+        pulls = 0;
+        notified.clear();
+        ASSERT_EQ(noErr, set(kAudioUnitProperty_MaximumFramesPerSlice, kAudioUnitScope_Global, 0, kFrames));
+        // Output channels take part only once the host has set the output format.
+        ASSERT_EQ(noErr, set(kAudioUnitProperty_StreamFormat, kAudioUnitScope_Output, 0, Format(2)));
+    }
+    OSStatus render(StereoBuffers& out, Float64 sampleTime, UInt32 frames = kFrames, UInt32 bus = 0) {
+        AudioUnitRenderActionFlags flags = 0;
+        AudioTimeStamp ts = At(sampleTime);
+        return AudioUnitRender(unit, &flags, &ts, bus, frames, &out.list);
+    }
+};
+
+TEST_F(Rendering, ARenderCallbackFeedsTheInputsOncePerSampleTime) {
+    const AURenderCallbackStruct callback{HostInput, nullptr};
+    ASSERT_EQ(noErr, set(kAudioUnitProperty_SetRenderCallback, kAudioUnitScope_Input, 0, callback));
+    EXPECT_EQ(3, plug->inputType(0));
+    ASSERT_EQ(noErr, AudioUnitAddRenderNotify(unit, Notify, nullptr));
+    StereoBuffers out;
+    ASSERT_EQ(noErr, render(out, 0));
+    ASSERT_EQ(noErr, render(out, 0));
+    EXPECT_EQ(1, pulls);
+    EXPECT_EQ(2, plug->processed);
+    EXPECT_EQ(1.0f, out.sample(0, 0));
+    EXPECT_EQ(0.5f + 1000.0f + 64.0f, out.sample(1, 63));
+    EXPECT_EQ((std::vector<AudioUnitRenderActionFlags>{4, 8, 4, 8}), notified);
+    ASSERT_EQ(noErr, render(out, kFrames));
+    EXPECT_EQ(2, pulls);
+    // Removed by its procedure alone.
+    ASSERT_EQ(noErr, AudioUnitRemoveRenderNotify(unit, Notify, &notified));
+    ASSERT_EQ(noErr, render(out, 2 * kFrames));
+    EXPECT_EQ(6u, notified.size());
+    // A callback record without a procedure disconnects the bus.
+    ASSERT_EQ(noErr,
+              set(kAudioUnitProperty_SetRenderCallback, kAudioUnitScope_Input, 0, AURenderCallbackStruct{}));
+    EXPECT_EQ(0, plug->inputType(0));
+    EXPECT_FALSE(plug->inBuses().Get(0)->mConnected);
+}
+
+TEST_F(Rendering, OutputBuffersWithoutDataAreTheUnitsOwn) {
+    StereoBuffers out(false);
+    ASSERT_EQ(noErr, render(out, 0));
+    ASSERT_NE(nullptr, out.list.mBuffers[1].mData);
+    EXPECT_EQ(1000.0f + 1.0f, out.sample(1, 0));
+}
+
+TEST_F(Rendering, BadCallsAreRefusedBeforeAnyNotification) {
+    ASSERT_EQ(noErr, AudioUnitAddRenderNotify(unit, Notify, nullptr));
+    StereoBuffers out;
+    EXPECT_EQ(kAudioUnitErr_InvalidPropertyValue, render(out, 0, kFrames + 1));
+    EXPECT_EQ(kAudioUnitErr_InvalidPropertyValue, render(out, 0, kFrames, 1));
+    AudioUnitRenderActionFlags flags = 0;
+    AudioTimeStamp noSampleTime{};
+    EXPECT_EQ(kAudioUnitErr_InvalidPropertyValue,
+              AudioUnitRender(unit, &flags, &noSampleTime, 0, kFrames, &out.list));
+    EXPECT_EQ(kAudioUnitErr_InvalidPropertyValue,
+              AudioUnitRender(unit, &flags, nullptr, 0, kFrames, &out.list));
+    EXPECT_TRUE(notified.empty());
+    EXPECT_EQ(0, plug->processed);
+    // While bypassed nothing is rendered at all.
+    ASSERT_EQ(noErr, set(kAudioUnitProperty_BypassEffect, kAudioUnitScope_Global, 0, UInt32(1)));
+    EXPECT_EQ(noErr, render(out, 0));
+    EXPECT_EQ(0, plug->processed);
+    EXPECT_TRUE(notified.empty());
+}
+
+TEST_F(Rendering, AConnectionFromAnotherUnitTakesItsFormatAndRendersThroughIt) {
+    const ComponentDescription cd = Description();
+    AudioUnit source = nullptr;
+    ASSERT_EQ(noErr, OpenComponentWithEntry(&cd, IPlugAU::IPlugAUEntry, &source));
+    auto* upstream = static_cast<TestPlugAU*>(GetComponentInstanceStorage(source));
+    ASSERT_EQ(noErr, AudioUnitSetProperty(source, kAudioUnitProperty_MaximumFramesPerSlice,
+                                          kAudioUnitScope_Global, 0, &kFrames, sizeof kFrames));
+    const AudioStreamBasicDescription sourceFormat = Format(2, 88200.0);
+    ASSERT_EQ(noErr, AudioUnitSetProperty(source, kAudioUnitProperty_StreamFormat, kAudioUnitScope_Output, 0,
+                                          &sourceFormat, sizeof sourceFormat));
+
+    EXPECT_EQ(kAudioUnitErr_InvalidProperty, set(kAudioUnitProperty_MakeConnection, kAudioUnitScope_Input, 0,
+                                                 AudioUnitConnection{source, 0, 1}));
+    EXPECT_EQ(kAudioUnitErr_InvalidProperty, set(kAudioUnitProperty_MakeConnection, kAudioUnitScope_Output, 0,
+                                                 AudioUnitConnection{source, 0, 0}));
+    EXPECT_EQ(kAudioUnitErr_InvalidProperty, set(kAudioUnitProperty_MakeConnection, kAudioUnitScope_Input, 0,
+                                                 AudioUnitConnection{unit, 0, 0}));
+    // The destination is the record's input number, whatever element the call names.
+    ASSERT_EQ(noErr, set(kAudioUnitProperty_MakeConnection, kAudioUnitScope_Input, 5,
+                         AudioUnitConnection{source, 0, 0}));
+    EXPECT_EQ(1, plug->inputType(0));
+    EXPECT_EQ(2, plug->inBuses().Get(0)->mNHostChannels);
+    EXPECT_EQ(88200.0, plug->GetSampleRate());
+
+    StereoBuffers out;
+    ASSERT_EQ(noErr, render(out, 0));
+    EXPECT_EQ(1, upstream->processed);
+    // The upstream unit adds its ramp to silence, this unit adds it again.
+    EXPECT_EQ(2.0f * (1000.0f + 10.0f), out.sample(1, 9));
+
+    ASSERT_EQ(noErr, set(kAudioUnitProperty_MakeConnection, kAudioUnitScope_Global, 0,
+                         AudioUnitConnection{nullptr, 0, 0}));
+    EXPECT_EQ(0, plug->inputType(0));
+    EXPECT_EQ(noErr, CloseComponent(source));
+}
+
+TEST_F(Rendering, AFailedPullIsTheRendersAnswer) {
+    auto failing = [](void*, AudioUnitRenderActionFlags*, const AudioTimeStamp*, UInt32, UInt32,
+                      AudioBufferList*) -> OSStatus { return -1234; };
+    ASSERT_EQ(noErr, set(kAudioUnitProperty_SetRenderCallback, kAudioUnitScope_Input, 0,
+                         AURenderCallbackStruct{failing, nullptr}));
+    StereoBuffers out;
+    EXPECT_EQ(-1234, render(out, 0));
+    EXPECT_EQ(0, plug->processed);
+}
+
+} // namespace
