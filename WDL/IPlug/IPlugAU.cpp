@@ -369,16 +369,20 @@ OSStatus IPlugAU::IPlugAUCarbonViewEntry(ComponentParameters* params, void* stor
             return noErr;
         }
         case kComponentCloseSelect:
+            if (record && record->mPlug && record->mPlug->GetGUI()) record->mPlug->GetGUI()->CloseWindow();
             delete record;
             return noErr;
         case kAudioUnitCarbonViewCreateSelect: {
             if (!record) return badComponentSelector;
             AudioUnit unit = ComponentParam<AudioUnit>(params, 0);
+            void* window = ComponentParam<void*>(params, 1);
+            void* parentControl = ComponentParam<void*>(params, 2);
             void** outControl = ComponentParam<void**>(params, 5);
             record->mPlug = static_cast<IPlugAU*>(GetComponentInstanceStorage(unit));
-            // Without an editor there is no control to show. The editor's window comes from
-            // the window layer, which this build does not have.
-            if (outControl) *outControl = nullptr;
+            void* control = nullptr;
+            if (record->mPlug && record->mPlug->GetGUI())
+                control = record->mPlug->GetGUI()->OpenWindow(window, parentControl, 0, 0);
+            if (outControl) *outControl = control;
             return noErr;
         }
         default:

@@ -1,5 +1,7 @@
 #include "IPlugAU_ViewFactory.h"
 
+#include "IGraphics.h"
+
 #include <new>
 #include <string>
 
@@ -15,9 +17,8 @@ NSView* IPlugAUViewFactory::UIViewForAudioUnit(void* self, AudioUnit unit, NSSiz
     IPlugAUViewFactory* factory = static_cast<IPlugAUViewFactory*>(self);
     if (!factory) return nullptr;
     factory->mPlug = static_cast<IPlugAU*>(GetComponentInstanceStorage(unit));
-    // Only a plug-in with an editor has a view, and the editor's view comes from the window
-    // layer, which this build does not have.
-    return nullptr;
+    IGraphics* editor = factory->mPlug ? factory->mPlug->GetGUI() : nullptr;
+    return editor ? static_cast<NSView*>(editor->OpenWindow(nullptr)) : nullptr;
 }
 
 void IPlugAURegisterBundle(const char* bundleID, const char* libraryPath) {

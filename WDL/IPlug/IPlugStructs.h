@@ -206,9 +206,9 @@ struct IPlugInstanceInfo {
 };
 #else
 struct IPlugInstanceInfo {};
-struct IPlugInstanceInfo {};
 #endif
-rites and others read, with no ordering beyond the value itself:
+
+// A value that one thread writes and others read, with no ordering beyond the value itself:
 // reads and writes are relaxed atomic loads and stores, so it reads like a plain field.
 // A compound assignment is a load and a store, not one atomic step: only one thread may use it.
 template <class T> class RelaxedAtomic {

@@ -2,6 +2,9 @@
 // requests, through the same calls a host makes.
 #include "AUFixture.h"
 
+#include "IGraphicsLinux.h"
+#include "IPlugAU_ViewFactory.h"
+
 #include <cmath>
 #include <limits>
 
@@ -234,6 +237,31 @@ TEST_F(Entry, TheOldViewComponentGivesNoControlWithoutAnEditor) {
     EXPECT_EQ(nullptr, control);
     EXPECT_EQ(badComponentSelector, CallComponentDispatch(view, kAudioUnitInitializeSelect, nullptr, 0));
     EXPECT_EQ(noErr, CloseComponent(view));
+}
+
+TEST_F(Entry, TheCocoaViewFactoryOpensTheEditorsViewWhenThereIsOne) {
+    void* factory = IPlugAUViewFactory::Init();
+    ASSERT_NE(nullptr, factory);
+    EXPECT_EQ(nullptr, IPlugAUViewFactory::UIViewForAudioUnit(factory, unit, NSSize{100, 100}));
+    EXPECT_EQ(plug, static_cast<IPlugAUViewFactory*>(factory)->mPlug);
+
+    auto* editor = new IGraphicsLinux(plug, 120, 80, 0);
+    plug->AttachGraphics(editor);
+    NSView* view = IPlugAUViewFactory::UIViewForAudioUnit(factory, unit, NSSize{1, 1});
+    EXPECT_NE(nullptr, view);
+    EXPECT_EQ(static_cast<void*>(view), editor->GetWindow());
+    IPlugAUViewFactory::Release(factory);
+
+    // The old view component closes the editor's window when it closes.
+    const ComponentDescription cd{kAudioUnitCarbonViewComponentType, TestPlugAU::kUniqueId,
+                                  TestPlugAU::kMakerId, 0, 0};
+    AudioUnit viewComponent = nullptr;
+    ASSERT_EQ(noErr, OpenComponentWithEntry(&cd, IPlugAU::IPlugAUCarbonViewEntry, &viewComponent));
+    void* control = reinterpret_cast<void*>(1);
+    const uintptr_t args[] = {ComponentArg(unit), 0, 0, 0, 0, ComponentArg(&control)};
+    EXPECT_EQ(noErr, CallComponentDispatch(viewComponent, kAudioUnitCarbonViewCreateSelect, args, 6));
+    EXPECT_EQ(noErr, CloseComponent(viewComponent));
+    EXPECT_EQ(nullptr, editor->GetWindow());
 }
 
 } // namespace

@@ -2,7 +2,7 @@
 // sizes, scopes, values, the checks of what a host passes in, and who owns what comes back.
 #include "AUFixture.h"
 
-#include "IGraphics.h"
+#include "IGraphicsLinux.h"
 
 #include <cmath>
 #include <limits>
@@ -485,7 +485,7 @@ TEST_F(Properties, TheEditorsPropertiesNeedAnEditorAndARegisteredBundle) {
     AudioUnitCocoaViewInfo view{};
     EXPECT_EQ(kAudioUnitErr_InvalidProperty, get(kAudioUnitProperty_CocoaUI, kGlobal, 0, &view));
 
-    plug->AttachGraphics(new IGraphics(plug, 100, 100, 0));
+    plug->AttachGraphics(new IGraphicsLinux(plug, 100, 100, 0));
     ASSERT_EQ(noErr, get(kAudioUnitProperty_GetUIComponentList, kGlobal, 0, &ui));
     EXPECT_EQ(0x61757677u, ui.componentType);
     EXPECT_EQ(static_cast<OSType>(TestPlugAU::kUniqueId), ui.componentSubType);
