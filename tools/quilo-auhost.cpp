@@ -1,5 +1,5 @@
-// quilo-auhost: loads an Audio Unit library (by default QuiloAU.so beside this program) and
-// runs it through a host's order of requests, or lists what a host would show (--describe).
+// quilo-auhost: loads an Audio Unit library (by default the one in the QuiloAU bundle beside this program)
+// and runs it through a host's order of requests, or lists what a host would show (--describe).
 #include "AUHost.h"
 
 #include <cstdio>
@@ -17,9 +17,10 @@ std::string besideProgram(const char* argv0, const char* name) {
 int usage() {
     std::fprintf(stderr,
                  "usage: quilo-auhost [--describe] [LIBRARY]\n"
-                 "  Runs an Audio Unit library (default: QuiloAU.so beside quilo-auhost) through a\n"
-                 "  host's order of requests and prints each with its status; --describe prints what\n"
-                 "  a host would list: version, channel configurations, elements and parameters.\n");
+                 "  Runs an Audio Unit library (default: %s beside quilo-auhost)\n"
+                 "  through a host's order of requests and prints each with its status; --describe prints\n"
+                 "  what a host would list: version, channel configurations, elements and parameters.\n",
+                 QUILO_AU_BUNDLE_LIBRARY);
     return 2;
 }
 
@@ -36,7 +37,7 @@ int main(int argc, char** argv) {
         else
             library = argv[i];
     }
-    if (library.empty()) library = besideProgram(argv[0], "QuiloAU.so");
+    if (library.empty()) library = besideProgram(argv[0], QUILO_AU_BUNDLE_LIBRARY);
 
     AUHost host;
     if (!host.load(library)) {

@@ -243,6 +243,20 @@ TEST_F(QuiloAU, PlaysNotesFromTheMusicDeviceSelectors) {
     EXPECT_EQ(kAudio_ParamError, MusicDeviceMIDIEvent(unit, 0x90, 200, 100, 0));
 }
 
+TEST(QuiloAUHost, TheLibraryRegistersItsBundle) {
+    AUHost host;
+    ASSERT_TRUE(host.load(QUILO_AU_LIBRARY)) << host.error();
+    CFBundleRef bundle = CFBundleGetBundleWithIdentifier(CFSTR("com.Halvo.audiounit.Quilo"));
+    ASSERT_NE(nullptr, bundle);
+    CFURLRef url = CFBundleCopyBundleURL(bundle);
+    CFStringRef path = CFURLCopyFileSystemPath(url, kCFURLPOSIXPathStyle);
+    const std::string folder = text(path);
+    EXPECT_EQ(std::string(QUILO_AU_LIBRARY).substr(0, folder.size()), folder);
+    EXPECT_EQ("/QuiloAU.component", folder.substr(folder.rfind('/')));
+    CFRelease(path);
+    CFRelease(url);
+}
+
 TEST(QuiloAUHost, TheHostsOrderRunsThrough) {
     AUHost host;
     ASSERT_TRUE(host.load(QUILO_AU_LIBRARY)) << host.error();
