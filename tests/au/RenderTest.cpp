@@ -2,6 +2,8 @@
 // render notifications and the checks of a render call.
 #include "AUFixture.h"
 
+#include <atomic>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -162,6 +164,43 @@ TEST_F(Rendering, AFailedPullIsTheRendersAnswer) {
     StereoBuffers out;
     EXPECT_EQ(-1234, render(out, 0));
     EXPECT_EQ(0, plug->processed);
+}
+
+std::atomic<int> notifications{0};
+OSStatus CountNotify(void*, AudioUnitRenderActionFlags*, const AudioTimeStamp*, UInt32, UInt32,
+                     AudioBufferList*) {
+    notifications.fetch_add(1, std::memory_order_relaxed);
+    return noErr;
+}
+
+// The render thread calls the fast-dispatch procedure, which takes no lock, while the host's
+// main thread changes the notifications and sets parameters.
+TEST_F(Rendering, NotificationsAndParametersChangeWhileTheRenderThreadRuns) {
+    AudioUnitRenderProc renderProc = nullptr;
+    ASSERT_EQ(noErr, get(kAudioUnitProperty_FastDispatch, kAudioUnitScope_Global, kAudioUnitRenderSelect,
+                         &renderProc));
+    std::atomic<bool> stop{false};
+    std::atomic<int> renders{0};
+    std::thread audio([&] {
+        StereoBuffers out;
+        Float64 sampleTime = 0;
+        while (!stop.load()) {
+            AudioUnitRenderActionFlags flags = 0;
+            const AudioTimeStamp ts = At(sampleTime);
+            EXPECT_EQ(noErr, renderProc(plug, &flags, &ts, 0, kFrames, &out.list));
+            sampleTime += kFrames;
+            renders.fetch_add(1);
+        }
+    });
+    for (int i = 0; i < 300 || renders.load() < 50; ++i) {
+        ASSERT_EQ(noErr, AudioUnitAddRenderNotify(unit, CountNotify, nullptr));
+        ASSERT_EQ(noErr, AudioUnitSetParameter(unit, TestPlugAU::kGain, kAudioUnitScope_Global, 0,
+                                               -1.0f * (i % 70), 0));
+        ASSERT_EQ(noErr, AudioUnitRemoveRenderNotify(unit, CountNotify, nullptr));
+    }
+    stop.store(true);
+    audio.join();
+    EXPECT_EQ(renders.load(), plug->processed);
 }
 
 } // namespace
