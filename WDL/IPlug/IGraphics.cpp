@@ -91,9 +91,13 @@ void IGraphics::IndexControl(IControl* c, int idx) {
     c->Marks().sets = &sets;
     c->Marks().idx = idx;
 
-    if (nextControlOnParam.size() <= static_cast<size_t>(idx)) nextControlOnParam.resize(idx + 1, -1);
+    if (nextControlOnParam.size() <= static_cast<size_t>(idx)) {
+        nextControlOnParam.resize(idx + 1, -1);
+        paramIdxWhenAttached.resize(idx + 1, -1);
+    }
     nextControlOnParam[idx] = -1;
     const int p = c->paramIdx;
+    paramIdxWhenAttached[idx] = p;
     if (p >= 0) {
         if (firstControlOfParam.size() <= static_cast<size_t>(p)) {
             firstControlOfParam.resize(p + 1, -1);
@@ -115,6 +119,7 @@ void IGraphics::ReindexControls() {
     firstControlOfParam.assign(firstControlOfParam.size(), -1);
     lastControlOfParam.assign(lastControlOfParam.size(), -1);
     nextControlOnParam.assign(nextControlOnParam.size(), -1);
+    paramIdxWhenAttached.assign(paramIdxWhenAttached.size(), -1);
     sets.Clear();
     for (int i = 0; i < controls.GetSize(); ++i)
         IndexControl(controls.Get(i), i);
@@ -143,6 +148,7 @@ void IGraphics::SetParameterFromPlug(int paramIdx, double value, bool normalized
 void IGraphics::updateAfterSerialize() {
     for (int i = 0; i < controls.GetSize(); ++i) {
         IControl* c = controls.Get(i);
+        assert(c->paramIdx == paramIdxWhenAttached[i]);
         if (c->paramIdx < 0 || !c->param) continue;
         c->SetValueFromPlug(limitNormalized(c->param->GetNormalized()));
     }

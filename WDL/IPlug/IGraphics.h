@@ -209,5 +209,7 @@ private:
     std::vector<int> firstControlOfParam;
     std::vector<int> lastControlOfParam;
     std::vector<int> nextControlOnParam;
+    // Each control's parameter when it was attached: the index relies on it never changing.
+    std::vector<int> paramIdxWhenAttached;
     IControlSets sets;
 };

@@ -572,4 +572,17 @@ TEST(SurfaceDeathTest, NoControlIsAttachedOnceThePlugInHasTheSurface) {
     EXPECT_DEBUG_DEATH(g->AttachControl(new RecordingControl(&plug, "late", IRECT())), "");
 }
 
+TEST(SurfaceDeathTest, AControlKeepsTheParameterItWasAttachedWith) {
+    EditorPlug plug;
+    IGraphicsLinux* g = makeEditor(plug);
+    g->AttachControl(new RecordingControl(&plug, "bg", IRECT(0, 0, 400, 300)));
+    auto* c = new RecordingControl(&plug, "c", IRECT(0, 0, 10, 10), 3);
+    g->AttachControl(c);
+    plug.AttachGraphics(g);
+    c->paramIdx = 4;
+    EXPECT_DEBUG_DEATH(g->updateAfterSerialize(), "");
+    c->paramIdx = -1;
+    EXPECT_DEBUG_DEATH(g->SetParameterFromPlug(3, 0.5, true), "");
+}
+
 } // namespace
