@@ -43,8 +43,10 @@ void BitmapText::loadDescriptor(const char* xml) {
 
     int height = common->IntAttribute("lineHeight", 0);
     std::unordered_map<int, Glyph> table;
-    static const char* const kAttributes[] = {"id", "x", "y", "width", "height", "xoffset", "yoffset", "xadvance"};
-    for (const tinyxml2::XMLElement* c = chars->FirstChildElement("char"); c; c = c->NextSiblingElement("char")) {
+    static const char* const kAttributes[] = {"id",     "x",       "y",       "width",
+                                              "height", "xoffset", "yoffset", "xadvance"};
+    for (const tinyxml2::XMLElement* c = chars->FirstChildElement("char"); c;
+         c = c->NextSiblingElement("char")) {
         int v[8];
         bool complete = true;
         for (int a = 0; a < 8 && complete; ++a)
@@ -97,7 +99,8 @@ bool BitmapText::Draw(IGraphics* graphics, const char* text, IRECT* rect, bool m
 
     long long x = rect->L;
     if (!leftAlign)
-        x += truncateToInt((static_cast<double>(rect->R) - rect->L) * 0.5 - static_cast<double>(width) * 0.5 + 0.5);
+        x += truncateToInt((static_cast<double>(rect->R) - rect->L) * 0.5 - static_cast<double>(width) * 0.5 +
+                           0.5);
     if (measureOnly || !graphics) return true;
 
     for (int p = 0; p < shown; ++p) {

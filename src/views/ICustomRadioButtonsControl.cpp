@@ -47,7 +47,8 @@ void ICustomRadioButtonsControl::OnMouseOut() {
 void ICustomRadioButtonsControl::SetLabel(int i, const char* text) {
     const int n = NButtons();
     if (i < 0 || i >= n) return;
-    if (static_cast<int>(labels.size()) < n) labels.resize(static_cast<size_t>(n), std::array<char, kLabelSize>{});
+    if (static_cast<int>(labels.size()) < n)
+        labels.resize(static_cast<size_t>(n), std::array<char, kLabelSize>{});
     std::array<char, kLabelSize>& slot = labels[static_cast<size_t>(i)];
     slot.fill(0);
     if (text) std::strncpy(slot.data(), text, kLabelSize - 1);

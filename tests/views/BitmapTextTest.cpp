@@ -30,8 +30,8 @@ bool operator==(const Placed& a, const Placed& b) {
 }
 
 std::ostream& operator<<(std::ostream& os, const Placed& p) {
-    return os << "(" << p.dest.L << "," << p.dest.T << "," << p.dest.R << "," << p.dest.B << " from " << p.srcX
-              << "," << p.srcY << ")";
+    return os << "(" << p.dest.L << "," << p.dest.T << "," << p.dest.R << "," << p.dest.B << " from "
+              << p.srcX << "," << p.srcY << ")";
 }
 
 std::vector<RecordedCall> drawnBy(BitmapText& font, const char* text, IRECT r, bool measureOnly = false) {
@@ -73,7 +73,8 @@ TEST(BitmapText, DrawsCentredAlignedAndCutLines) {
          0,
          {{IRECT(4, 2, 10, 10), 0, 0}, {IRECT(11, 2, 17, 10), 0, 0}}},
         {"bytes of 128 and above are skipped",
-         "A\xC3\xA9" "A",
+         "A\xC3\xA9"
+         "A",
          IRECT(0, 0, 20, 12),
          0,
          {{IRECT(4, 2, 10, 10), 0, 0}, {IRECT(11, 2, 17, 10), 0, 0}}},
@@ -141,9 +142,9 @@ TEST(BitmapText, DescriptorsAreTakenWholeOrNotAtAll) {
         {"not XML", "<font><common lineHeight=\"12\"", 0, 0},
         {"no font root", replaced("<font>", "<fnt>").replace(good.size() - 4, 4, "fnt>"), 0, 0},
         {"no common", replaced("<common", "<uncommon"), 0, 0},
-        {"common without chars", replaced("<chars count=\"2\">", "<glyphs>").replace(
-                                     good.find("</chars>") - 1, 9, "</glyphs>"),
-         0, 0},
+        {"common without chars",
+         replaced("<chars count=\"2\">", "<glyphs>").replace(good.find("</chars>") - 1, 9, "</glyphs>"), 0,
+         0},
         {"a char without xadvance is skipped", replaced(" xadvance=\"7\"", ""), 12, 1},
         {"a later char replaces one of the same id", replaced("id=\"46\"", "id=\"65\""), 12, 1},
         {"a rectangle beyond int is skipped", replaced("x=\"10\"", "x=\"2147483647\""), 12, 1},
@@ -209,7 +210,8 @@ TEST(BitmapText, HostileGlyphsNeverDrawOutsideTheAtlasOrSurface) {
         for (const RecordedCall& c : e.draws.calls) {
             if (c.call.op != IDrawCall::kBitmapSource) continue;
             const BitmapText::Glyph* a = font.GlyphOf('A');
-            const BitmapText::Glyph* g = a && a->source.L == c.call.srcX && a->source.T == c.call.srcY ? a : font.GlyphOf('.');
+            const BitmapText::Glyph* g =
+                a && a->source.L == c.call.srcX && a->source.T == c.call.srcY ? a : font.GlyphOf('.');
             ASSERT_NE(g, nullptr);
             EXPECT_EQ(c.call.rect.W(), g->source.W());
             EXPECT_EQ(c.call.rect.H(), g->source.H());
@@ -259,7 +261,8 @@ TEST(BitmapText, SplitLineBreaksAtTheCharacterWhereTheWidthRunsOut) {
     std::vector<std::string> texts;
     for (const TextLine& l : fitted)
         texts.push_back(l.text + (l.indent ? " indented" : ""));
-    EXPECT_EQ(texts, (std::vector<std::string>{"AA indented", "AAA indented", "A indented", "A", "AA", "AAA"}));
+    EXPECT_EQ(texts,
+              (std::vector<std::string>{"AA indented", "AAA indented", "A indented", "A", "AA", "AAA"}));
     EXPECT_TRUE(f.font.splitLine(nullptr, &forty).empty());
 }
 
@@ -267,7 +270,8 @@ TEST(BitmapText, SplitLineBreaksAtTheCharacterWhereTheWidthRunsOut) {
 struct LoadedFont {
     LoadedFont(IGraphics* g, const FontResource& res, int idOffset = 0) {
         atlas = g->LoadIBitmap(idOffset + res.atlasId, (std::string(res.name) + ".png").c_str());
-        std::unique_ptr<char[]> xml(g->LoadFile(idOffset + res.descriptorId, (std::string(res.name) + ".fnt").c_str()));
+        std::unique_ptr<char[]> xml(
+            g->LoadFile(idOffset + res.descriptorId, (std::string(res.name) + ".fnt").c_str()));
         font = std::make_unique<BitmapText>(&atlas);
         loaded = xml != nullptr;
         font->loadDescriptor(xml.get());
@@ -391,7 +395,8 @@ TEST(BitmapText, FontSheetShowsEveryFontCentredAlignedCutAndBroken) {
         plain.g->AttachBackground(kProductIds + 101, "background.png");
         plain.attachGraphics();
         plain.g->Draw(&all);
-        LICE_Blit(&bare, plain.g->GetDrawBitmap(), 0, 0, 0, 0, kBackgroundWidth, kBackgroundHeight, 1.0f, LICE_BLIT_MODE_COPY);
+        LICE_Blit(&bare, plain.g->GetDrawBitmap(), 0, 0, 0, 0, kBackgroundWidth, kBackgroundHeight, 1.0f,
+                  LICE_BLIT_MODE_COPY);
     }
     for (const auto& [r, what] : regions)
         EXPECT_GT(inkedPixels(e.g->GetDrawBitmap(), r, &bare), 20) << what << " at " << r.T;

@@ -72,5 +72,6 @@ struct ViewEditor {
     HeadlessView* view = nullptr;
     DrawLog draws;
     std::vector<std::string> menus;
-    IMouseMod left{true, false}, right{false, true}, shift{true, false, true}, control{true, false, false, true};
+    IMouseMod left{true, false}, right{false, true}, shift{true, false, true},
+        control{true, false, false, true};
 };
