@@ -42,6 +42,11 @@ struct ViewEditor {
         g = new IGraphicsLinux(&plug, w, h, 30);
         g->SetDrawRecorder(&draws);
     }
+    ~ViewEditor() {
+        if (!view) delete g; // the plug-in deletes an editor attached to it
+    }
+    ViewEditor(const ViewEditor&) = delete;
+    ViewEditor& operator=(const ViewEditor&) = delete;
     template <class C> C* attach(C* c) {
         g->AttachControl(c);
         return c;
