@@ -1091,6 +1091,8 @@ OSStatus IPlugAU::SetParamProc(void* plug, AudioUnitParameterID id, AudioUnitSco
                         : nullptr;
     if (!param) return kAudioUnitErr_InvalidParameter;
     param->SetLimited(value);
+    // The editor hears the value as the host sent it; it limits what it shows itself.
+    if (IGraphics* editor = self->GetGUI()) editor->SetParameterFromPlug(static_cast<int>(id), value, false);
     self->OnParamChange(static_cast<int>(id));
     return noErr;
 }

@@ -2,6 +2,7 @@
 // requests, through the same calls a host makes.
 #include "AUFixture.h"
 
+#include "IControl.h"
 #include "IGraphicsLinux.h"
 #include "IPlugAU_ViewFactory.h"
 
@@ -201,6 +202,23 @@ TEST_F(Entry, ParametersAreReadAndSetInTheGlobalScopeWithinTheirRange) {
               AudioUnitSetParameter(unit, TestPlugAU::kGain, kAudioUnitScope_Input, 0, 1.0f, 0));
     EXPECT_EQ(kAudioUnitErr_InvalidProperty,
               AudioUnitGetParameter(unit, TestPlugAU::kGain, kAudioUnitScope_Output, 0, &value));
+}
+
+// A control that draws nothing: the editor's value is what is looked at.
+struct ValueControl : IControl {
+    using IControl::IControl;
+    bool Draw(IGraphics*) override { return true; }
+};
+
+TEST_F(Entry, TheEditorShowsWhatTheHostSets) {
+    auto* editor = new IGraphicsLinux(plug, 100, 100, 0);
+    auto* gain = new ValueControl(plug, IRECT(0, 0, 10, 10), TestPlugAU::kGain);
+    editor->AttachControl(gain);
+    plug->AttachGraphics(editor);
+    ASSERT_EQ(noErr, AudioUnitSetParameter(unit, TestPlugAU::kGain, kAudioUnitScope_Global, 0, 50.0f, 0));
+    EXPECT_EQ(1.0, gain->value.load());
+    ASSERT_EQ(noErr, AudioUnitSetParameter(unit, TestPlugAU::kGain, kAudioUnitScope_Global, 0, -29.0f, 0));
+    EXPECT_DOUBLE_EQ(0.5, gain->value.load());
 }
 
 TEST_F(Entry, ScheduledParametersApplyImmediateEventsUntilTheFirstError) {
