@@ -1,7 +1,9 @@
-// The three clipboards of the copy and paste commands (key area, pattern, lane) and what each
-// was copied from. Empty until the editor's commands fill them.
+// The three clipboards of the copy and paste commands (key area, pattern, lane), what each was
+// copied from, and the loop ranges copied with a pattern or a key area. Empty until the editor's
+// commands fill them; used under the plug-in mutex.
 #pragma once
 
+#include "Dimensions.h"
 #include "IPlugStructs.h"
 
 class ControlManager;
@@ -9,6 +11,17 @@ class ControlManager;
 class CopyPasteManager {
 public:
     explicit CopyPasteManager(ControlManager* controls) : controlManager(controls) {}
+
+    // When the pattern clipboard holds data: pastes it into patterns 0-11 of the key area in
+    // order, skipping the pattern it was copied from.
+    void pastePatternToAll(int keyArea);
+
+    struct LoopRange {
+        int loopStart = 0;
+        int loopEnd = 0;
+    };
+    // One row a pattern, one entry a looping value lane.
+    using LooperStore = LoopRange[Dimensions::kPatterns][Dimensions::kValueLanes];
 
     ByteChunk keyAreaClipboard;
     ByteChunk patternClipboard;
@@ -22,4 +35,8 @@ public:
     // First and last step of the lane clipboard; -1, -1 = the whole lane.
     int firstStep = -1;
     int lastStep = -1;
+    // The pattern and the key-area clipboard each keep their own loop ranges, so that copying
+    // one never overwrites what the other holds.
+    LooperStore patternLoopers{};
+    LooperStore keyAreaLoopers{};
 };
