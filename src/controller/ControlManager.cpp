@@ -126,7 +126,8 @@ int KeyAreaControlStore::paste(const ByteChunk* chunk, int pos) const {
     return pasteEntries(keyAreaEntries, chunk, pos);
 }
 
-ControlManager::ControlManager(IPlugBase* plug) : keyAreas(at(kKeyAreas)), scenes(at(kKeyAreas)), plug(plug) {}
+ControlManager::ControlManager(IPlugBase* plug)
+    : keyAreas(at(kKeyAreas)), scenes(at(kKeyAreas)), plug(plug) {}
 
 const PatternControl* ControlManager::patternAt(int keyArea, int pattern) const {
     if (!inRange(keyArea, kKeyAreas) || !inRange(pattern, kPatterns)) return nullptr;
@@ -144,10 +145,12 @@ PatternControl* ControlManager::patternAt(int keyArea, int pattern) {
 }
 
 PatternDataControl* ControlManager::laneAt(int keyArea, int pattern, int lane) {
-    return const_cast<PatternDataControl*>(static_cast<const ControlManager*>(this)->laneAt(keyArea, pattern, lane));
+    return const_cast<PatternDataControl*>(
+        static_cast<const ControlManager*>(this)->laneAt(keyArea, pattern, lane));
 }
 
-void ControlManager::addKeyAreaPatternDataControl(int keyArea, int pattern, IControl* control, int lane, int key) {
+void ControlManager::addKeyAreaPatternDataControl(int keyArea, int pattern, IControl* control, int lane,
+                                                  int key) {
     PatternDataControl* l = laneAt(keyArea, pattern, lane);
     if (!l || !control) return;
     l->laneEntries.push_back({key, control, true});
@@ -230,9 +233,11 @@ IControl* ControlManager::getKeyAreaPatternDataControlByIndex(int keyArea, int p
     return l ? findNth(l->laneEntries, key, n) : nullptr;
 }
 
-IControl* ControlManager::getKeyAreaPatternStepDataControl(int keyArea, int pattern, int lane, int step) const {
+IControl* ControlManager::getKeyAreaPatternStepDataControl(int keyArea, int pattern, int lane,
+                                                           int step) const {
     const PatternDataControl* l = laneAt(keyArea, pattern, lane);
-    if (!l || !inRange(step, kSteps) || !inRange(step, static_cast<int>(l->stepEntries.size()))) return nullptr;
+    if (!l || !inRange(step, kSteps) || !inRange(step, static_cast<int>(l->stepEntries.size())))
+        return nullptr;
     return l->stepEntries[at(step)].control;
 }
 
@@ -358,7 +363,8 @@ void ControlManager::copyPatternStepToAll(int keyArea, int pattern, int lane, in
     if (l && inRange(step, kSteps)) l->copyStepDataToAll(step);
 }
 
-void ControlManager::copyPatternStepToArea(int keyArea, int pattern, int lane, int step, int from, int to) const {
+void ControlManager::copyPatternStepToArea(int keyArea, int pattern, int lane, int step, int from,
+                                           int to) const {
     const PatternDataControl* l = laneAt(keyArea, pattern, lane);
     if (!l || !inRange(step, kSteps)) return;
     from = std::clamp(from, 0, kSteps);

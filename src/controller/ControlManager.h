@@ -138,7 +138,8 @@ public:
     void pastePatternStepData(int keyArea, int pattern, int lane, const ByteChunk* chunk) const;
     // Flagged step entries first to last inclusive, both limited to the lane's steps; nothing
     // when first > last.
-    void copyPatternStepDataArea(int keyArea, int pattern, int lane, ByteChunk* chunk, int first, int last) const;
+    void copyPatternStepDataArea(int keyArea, int pattern, int lane, ByteChunk* chunk, int first,
+                                 int last) const;
     // Step entries from first on, at most count of them and never past the lane's last step.
     void pastePatternStepDataArea(int keyArea, int pattern, int lane, const ByteChunk* chunk, int count,
                                   int first) const;

@@ -169,7 +169,8 @@ TEST_F(ControlManagerTest, FindsEveryLevelByKeyAndRefusesIndicesOutOfRange) {
         {"CC lane 12 switch 5", registry.getKeyAreaPatternDataControlByIndex(1, 1, 12, 30613, 5), 47866},
         {"direction", registry.getKeyAreaPatternDataControl(1, 2, 4, 17317), ParamMap::lane(17317, 1, 2, 4)},
         {"CC step", registry.getKeyAreaPatternStepDataControl(0, 0, 12, 4), ParamMap::ccStep(0, 0, 3, 4)},
-        {"gate step", registry.getKeyAreaPatternStepDataControl(3, 11, 3, 31), ParamMap::step(4792, 3, 11, 31)},
+        {"gate step", registry.getKeyAreaPatternStepDataControl(3, 11, 3, 31),
+         ParamMap::step(4792, 3, 11, 31)},
         {"gate", registry.getControlFromKeyArea(2, 5, 29), ParamMap::pattern(29, 2, 5)},
         {"swing", registry.getKeyAreaPatternControl(2, 5, 269), ParamMap::pattern(269, 2, 5)},
         {"step switch 7", registry.getKeyAreaPatternControl(2, 5, 1281, 7), ParamMap::step(1281, 2, 5, 7)},
@@ -262,7 +263,8 @@ TEST_F(ControlManagerTest, PastingAPatternSendsEachChangedValueOnceAndTouchesOnl
     const std::vector<double> after = snapshot();
     for (int i = 0; i < plug.NParams(); ++i) {
         if (inTarget.count(i)) continue;
-        ASSERT_EQ(after[static_cast<std::size_t>(i)], before[static_cast<std::size_t>(i)]) << "parameter " << i;
+        ASSERT_EQ(after[static_cast<std::size_t>(i)], before[static_cast<std::size_t>(i)])
+            << "parameter " << i;
     }
 }
 
@@ -299,7 +301,8 @@ TEST_F(ControlManagerTest, ShowsAndHidesByLevel) {
         return [t, p, k](const Entry& e) { return e.keyArea == t && e.pattern == p && e.lane == k; };
     };
     auto patternEntries = [](int t, int p) {
-        return [t, p](const Entry& e) { return e.level == Level::kPattern && e.keyArea == t && e.pattern == p; };
+        return
+            [t, p](const Entry& e) { return e.level == Level::kPattern && e.keyArea == t && e.pattern == p; };
     };
     auto all = [](const Entry&) { return true; };
 
@@ -324,7 +327,8 @@ TEST_F(ControlManagerTest, ShowsAndHidesByLevel) {
     registry.hideKeyAreaPatternDataControlByParamIdx(1, 2, 4, false, 30613);
     EXPECT_EQ(hiddenCount(lane(1, 2, 4)), 34);
     EXPECT_EQ(count([](const Entry& e) {
-                  return e.keyArea == 1 && e.pattern == 2 && e.lane == 4 && e.key == 30613 && !e.control->hidden;
+                  return e.keyArea == 1 && e.pattern == 2 && e.lane == 4 && e.key == 30613 &&
+                         !e.control->hidden;
               }),
               32);
     registry.hideKeyAreaPatternDataControls(1, 2, 4, false);
@@ -385,7 +389,8 @@ TEST_F(ControlManagerTest, LockedGatesKeepTheirValuesOnlyThroughASkippingRestore
     registry.lockControl(2, 7, ParamMap::kSwing, true);
     for (int t = 0; t < 4; ++t)
         for (int p = 0; p < 12; ++p)
-            EXPECT_EQ(plug.GetParam(ParamMap::pattern(ParamMap::kSwing, t, p))->mSkipOnRestore, t == 2 && p == 7);
+            EXPECT_EQ(plug.GetParam(ParamMap::pattern(ParamMap::kSwing, t, p))->mSkipOnRestore,
+                      t == 2 && p == 7);
     registry.lockControl(4, 7, ParamMap::kSwing, false);
     registry.lockControl(2, 12, ParamMap::kSwing, false);
     EXPECT_TRUE(plug.GetParam(swing)->mSkipOnRestore);
@@ -529,7 +534,8 @@ TEST_F(ControlManagerTest, PastesStopAtTheEndOfTheClipboardAndRefuseBadIndices) 
         if (i < 5)
             EXPECT_NEAR(norm(idx), i % 2 ? 1.0 : 0.0, 1e-9) << "parameter " << idx;
         else
-            ASSERT_EQ(plug.GetParam(idx)->Value(), before[static_cast<std::size_t>(idx)]) << "parameter " << idx;
+            ASSERT_EQ(plug.GetParam(idx)->Value(), before[static_cast<std::size_t>(idx)])
+                << "parameter " << idx;
     }
 }
 
@@ -543,7 +549,8 @@ TEST_F(ControlManagerTest, PastingAPatternToAllSkipsOnlyItsSource) {
     const double gate = norm(ParamMap::pattern(ParamMap::kGate, 1, 3));
     for (int t : {1, 2})
         for (int p = 0; p < 12; ++p)
-            if (!(t == 1 && p == 3)) setParam(ParamMap::pattern(ParamMap::kGate, t, p), gate > 0.5 ? 0.0 : 1.0);
+            if (!(t == 1 && p == 3))
+                setParam(ParamMap::pattern(ParamMap::kGate, t, p), gate > 0.5 ? 0.0 : 1.0);
 
     struct Case {
         int keyArea;

@@ -37,12 +37,14 @@ struct KeyAreaKey {
     bool inClipboard;
 };
 constexpr KeyAreaKey kKeyAreaKeys[] = {
-    {ParamMap::kKeyAreaOnOff, false},     {ParamMap::kArpOnNoteCount, true}, {ParamMap::kHoldSync, true},
-    {ParamMap::kHold, true},              {ParamMap::kHoldTranspose, true},  {ParamMap::kHoldBypass, true},
-    {ParamMap::kSceneOnOff, true},        {ParamMap::kNoteRelease, true},    {ParamMap::kVelocityMode, true},
-    {ParamMap::kKeyAreaStartNote, false}, {ParamMap::kKeyAreaEndNote, false}, {ParamMap::kKeyAreaBaseNote, false},
-    {ParamMap::kKeyAreaVolume, true},     {ParamMap::kMidiInChannel, false}, {ParamMap::kMidiOutChannel, false},
-    {ParamMap::kKeyAreaPatterns, false},
+    {ParamMap::kKeyAreaOnOff, false},   {ParamMap::kArpOnNoteCount, true},
+    {ParamMap::kHoldSync, true},        {ParamMap::kHold, true},
+    {ParamMap::kHoldTranspose, true},   {ParamMap::kHoldBypass, true},
+    {ParamMap::kSceneOnOff, true},      {ParamMap::kNoteRelease, true},
+    {ParamMap::kVelocityMode, true},    {ParamMap::kKeyAreaStartNote, false},
+    {ParamMap::kKeyAreaEndNote, false}, {ParamMap::kKeyAreaBaseNote, false},
+    {ParamMap::kKeyAreaVolume, true},   {ParamMap::kMidiInChannel, false},
+    {ParamMap::kMidiOutChannel, false}, {ParamMap::kKeyAreaPatterns, false},
 };
 
 // The pattern entries before and after the 32 step switches.
@@ -56,16 +58,16 @@ constexpr int kSceneKeys[] = {ParamMap::kSceneStepLength, ParamMap::kSceneStepPa
 
 // Stand-ins for the editor's 31 global controls: single parameters.
 constexpr int kGlobalParams[] = {
-    ParamMap::kGlobalVolume,   ParamMap::kKeyAreaSelection,   ParamMap::kScale,
-    ParamMap::kScaleKey,       ParamMap::kScaleMode,          ParamMap::kChordMemorySelection,
-    ParamMap::kDrawTool,       ParamMap::kSelectionTool,      ParamMap::kRandomize,
-    ParamMap::kCopyTool,       ParamMap::kPasteTool,          ParamMap::kClearTool,
-    ParamMap::kPanicTool,      ParamMap::kApplyChordSelection, ParamMap::kCMCopyTool,
-    ParamMap::kCMPasteTool,    ParamMap::kCMClearTool,        ParamMap::kCMApply,
-    ParamMap::kCMInvRight,     ParamMap::kCMInvLeft,          ParamMap::kLockGate,
-    ParamMap::kLockSwing,      ParamMap::kLockOctaves,        ParamMap::kLockTranspose,
-    ParamMap::kLockRate,       ParamMap::kPatternCCSelection, ParamMap::kCCTeachSelection,
-    ParamMap::kCCTeach,        ParamMap::kControlZoneSync,    ParamMap::kMidiOutput,
+    ParamMap::kGlobalVolume,     ParamMap::kKeyAreaSelection,    ParamMap::kScale,
+    ParamMap::kScaleKey,         ParamMap::kScaleMode,           ParamMap::kChordMemorySelection,
+    ParamMap::kDrawTool,         ParamMap::kSelectionTool,       ParamMap::kRandomize,
+    ParamMap::kCopyTool,         ParamMap::kPasteTool,           ParamMap::kClearTool,
+    ParamMap::kPanicTool,        ParamMap::kApplyChordSelection, ParamMap::kCMCopyTool,
+    ParamMap::kCMPasteTool,      ParamMap::kCMClearTool,         ParamMap::kCMApply,
+    ParamMap::kCMInvRight,       ParamMap::kCMInvLeft,           ParamMap::kLockGate,
+    ParamMap::kLockSwing,        ParamMap::kLockOctaves,         ParamMap::kLockTranspose,
+    ParamMap::kLockRate,         ParamMap::kPatternCCSelection,  ParamMap::kCCTeachSelection,
+    ParamMap::kCCTeach,          ParamMap::kControlZoneSync,     ParamMap::kMidiOutput,
     ParamMap::kSettingNoteNames,
 };
 
@@ -97,7 +99,8 @@ public:
                     add(Level::kLane, t, p, k, ParamMap::kDirection, true,
                         ParamMap::lane(ParamMap::kDirection, t, p, k));
                     for (int s = 0; s < ParamMap::kSteps; ++s)
-                        add(Level::kLane, t, p, k, ParamMap::kLaneSwitch, true, ParamMap::laneSwitch(t, p, k, s));
+                        add(Level::kLane, t, p, k, ParamMap::kLaneSwitch, true,
+                            ParamMap::laneSwitch(t, p, k, s));
                     for (int s = 0; s < ParamMap::kSteps; ++s)
                         add(Level::kStep, t, p, k, stepKey(k), true, ParamMap::laneValue(t, p, k, s));
                 }
