@@ -17,11 +17,11 @@ IGraphicsLinux::~IGraphicsLinux() {
     CloseWindow();
 }
 
-ViewRect IGraphicsLinux::ToView(const IRECT& r, int H) {
-    return ViewRect{r.L, H - 1 - r.B, r.R - r.L + 1, r.B - r.T + 1};
+ViewArea IGraphicsLinux::ToView(const IRECT& r, int H) {
+    return ViewArea{r.L, H - 1 - r.B, r.R - r.L + 1, r.B - r.T + 1};
 }
 
-IRECT IGraphicsLinux::FromView(const ViewRect& v, int H) {
+IRECT IGraphicsLinux::FromView(const ViewArea& v, int H) {
     return IRECT(v.x, H - (v.h + v.y), v.w + v.x, H - v.y);
 }
 

@@ -64,8 +64,8 @@ public:
 
     // Editor rectangle to view coordinates and back (height H): origin (L, H - 1 - B), size
     // (R - L + 1, B - T + 1); back, the view rectangle covers (L, T, R + 1, B + 1).
-    static ViewRect ToView(const IRECT& r, int H);
-    static IRECT FromView(const ViewRect& v, int H);
+    static ViewArea ToView(const IRECT& r, int H);
+    static IRECT FromView(const ViewArea& v, int H);
 
 private:
     static void Clear(WDL_String* s) {

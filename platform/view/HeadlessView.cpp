@@ -8,13 +8,13 @@
 HeadlessView::HeadlessView(IGraphics* graphics, void* parent, int w, int h)
     : graphics(graphics), parent(parent), width(w), height(h) {}
 
-bool HeadlessView::ChooseFromMenu(IPopupMenu* menu, const ViewRect& r, MenuChoice* choice) {
+bool HeadlessView::ChooseFromMenu(IPopupMenu* menu, const ViewArea& r, MenuChoice* choice) {
     menuRects.push_back(r);
     if (!chooser || !menu || !choice) return false;
     return chooser(menu, choice);
 }
 
-void HeadlessView::OpenTextEntry(IControl* c, IText*, const ViewRect& r, const char* str, IParam* p) {
+void HeadlessView::OpenTextEntry(IControl* c, IText*, const ViewArea& r, const char* str, IParam* p) {
     if (!c || textEntryOpen) return;
     textEntryOpen = true;
     textEntry.control = c;

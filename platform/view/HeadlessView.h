@@ -19,15 +19,15 @@ public:
     struct TextEntry {
         IControl* control = nullptr;
         IParam* param = nullptr;
-        ViewRect rect;
+        ViewArea rect;
         std::string shown;
     };
 
     HeadlessView(IGraphics* graphics, void* parent, int w, int h);
 
-    void Present(const ViewRect& r) override { presented.push_back(r); }
-    bool ChooseFromMenu(IPopupMenu* menu, const ViewRect& r, MenuChoice* choice) override;
-    void OpenTextEntry(IControl* c, IText* txt, const ViewRect& r, const char* str, IParam* p) override;
+    void Present(const ViewArea& r) override { presented.push_back(r); }
+    bool ChooseFromMenu(IPopupMenu* menu, const ViewArea& r, MenuChoice* choice) override;
+    void OpenTextEntry(IControl* c, IText* txt, const ViewArea& r, const char* str, IParam* p) override;
     void EndTextEntry() override { textEntryOpen = false; }
     // Takes the next queued answer; a name that is no button of the alert, or none queued,
     // gives -1.
@@ -55,9 +55,9 @@ public:
     Chooser chooser;
     // The names of the buttons the user will press, in order.
     std::deque<std::string> alertAnswers;
-    std::vector<ViewRect> presented;
+    std::vector<ViewArea> presented;
     // Where each menu was shown.
-    std::vector<ViewRect> menuRects;
+    std::vector<ViewArea> menuRects;
     std::vector<std::string> urls;
     // Each alert shown: caption, then text.
     std::vector<std::string> alerts;

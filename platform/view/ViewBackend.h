@@ -9,7 +9,7 @@ struct IText;
 
 // A rectangle in view coordinates: origin bottom-left, one pixel larger each way than the
 // editor rectangle it came from.
-struct ViewRect {
+struct ViewArea {
     int x = 0;
     int y = 0;
     int w = 0;
@@ -27,14 +27,14 @@ public:
     virtual ~ViewBackend() = default;
 
     // Shows the part r of the editor's off-screen surface.
-    virtual void Present(const ViewRect& r) = 0;
+    virtual void Present(const ViewArea& r) = 0;
     // Shows the menu tree at r and waits for the user: true with the chosen item, false when
     // nothing was chosen.
-    virtual bool ChooseFromMenu(IPopupMenu* menu, const ViewRect& r, MenuChoice* choice) = 0;
+    virtual bool ChooseFromMenu(IPopupMenu* menu, const ViewArea& r, MenuChoice* choice) = 0;
     // Opens a text field at r for the control (and its parameter, when p is set); the view
     // hands the typed text back through IGraphics::SetFromStringAfterPrompt, or the control's
     // TextFromTextEntry without a parameter. Nothing while a field is open.
-    virtual void OpenTextEntry(IControl* c, IText* txt, const ViewRect& r, const char* str, IParam* p) = 0;
+    virtual void OpenTextEntry(IControl* c, IText* txt, const ViewArea& r, const char* str, IParam* p) = 0;
     // Closes an open text field without applying it.
     virtual void EndTextEntry() = 0;
     // Shows an alert with up to three buttons (default, alternate, other; null for none) and

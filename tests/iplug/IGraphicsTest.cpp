@@ -307,9 +307,9 @@ TEST(Surface, ATickPresentsTheChangedControlTwiceThenNothing) {
     g->SetParameterFromPlug(3, 0.7, true);
     for (int tick = 0; tick < 3; ++tick)
         g->OnTimer();
-    const ViewRect expected = IGraphicsLinux::ToView(IRECT(100, 50, 121, 61), 300);
+    const ViewArea expected = IGraphicsLinux::ToView(IRECT(100, 50, 121, 61), 300);
     ASSERT_EQ(view->presented.size(), 2u);
-    for (const ViewRect& v : view->presented) {
+    for (const ViewArea& v : view->presented) {
         EXPECT_EQ(v.x, expected.x);
         EXPECT_EQ(v.y, expected.y);
         EXPECT_EQ(v.w, expected.w);
