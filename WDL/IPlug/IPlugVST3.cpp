@@ -1,5 +1,7 @@
 #include "IPlugVST3.h"
 
+#include "IGraphics.h"
+
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -316,6 +318,7 @@ void IPlugVST3::ApplyParameterChanges(IParameterChanges* changes) {
         } else if (id < static_cast<ParamID>(NParams())) {
             const int idx = static_cast<int>(id);
             GetParam(idx)->SetNormalized(value);
+            if (IGraphics* graphics = GetGUI()) graphics->SetParameterFromPlug(idx, value, true);
             OnParamChange(idx);
         }
     }

@@ -1,3 +1,4 @@
+#include "IGraphicsLinux.h"
 #include "VST3Fixture.h"
 
 #include <climits>
@@ -420,6 +421,35 @@ TEST_F(VST3Fixture, ParameterChangesApplyTheLastPointOfEachQueueOnce) {
         EXPECT_EQ(plug->count("change " + std::to_string(c.param)), c.changes) << c.what;
         EXPECT_EQ(static_cast<int>(plug->calls.size()), c.changes) << c.what;
     }
+}
+
+// A control that shows its value and draws nothing.
+class ShowingControl : public IControl {
+public:
+    using IControl::IControl;
+    bool Draw(IGraphics*) override { return true; }
+};
+
+TEST_F(VST3Fixture, ParameterChangesReachTheEditorsControlsOfThatParameter) {
+    start();
+    auto* graphics = new IGraphicsLinux(plug, 100, 100, 30);
+    auto* bound = new ShowingControl(plug, IRECT(0, 0, 10, 10), VST3TestPlug::kDoubleParam);
+    auto* other = new ShowingControl(plug, IRECT(10, 0, 20, 10), VST3TestPlug::kIntParam);
+    graphics->AttachControl(bound);
+    graphics->AttachControl(other);
+    plug->AttachGraphics(graphics);
+    bound->SetClean();
+    bound->SetClean();
+
+    plug->calls.clear();
+    changes.add(VST3TestPlug::kDoubleParam, {{0, 0.2}, {10, 0.8}});
+    ASSERT_EQ(process(64), kResultOk);
+    EXPECT_DOUBLE_EQ(bound->value, 0.8);
+    EXPECT_TRUE(bound->dirty);
+    EXPECT_TRUE(bound->redraw);
+    EXPECT_DOUBLE_EQ(other->value, 0.0);
+    // The control shows the host's value; it does not send it back.
+    EXPECT_EQ(plug->calls, std::vector<std::string>{"change 1"});
 }
 
 TEST_F(VST3Fixture, BypassPassesTheBlockThroughUntilItDropsToHalf) {
