@@ -249,16 +249,17 @@ bool NoteEngine::removeNote(int channel, int key, int sampleOffset, bool omni) {
     const ControlZone* zone = engine->controlZone;
     if (zone->enabled && key <= zone->highKey && held[channel][key] <= 0) return false;
     // Its note-on was passed through: so is its note-off, whatever the key areas do meanwhile
-    // (switched on, hold bypass switched off), or the receiver's note would hang.
-    if (passedThrough[channel][key]) {
-        passedThrough[channel][key] = false;
-        return false;
-    }
+    // (switched on, hold bypass switched off), or the receiver's note would hang. A key area
+    // that took an earlier note-on of the key (the key struck again while hold bypass was on)
+    // still gets the note-off, or it would hold the key for good.
+    const bool passed = passedThrough[channel][key];
+    passedThrough[channel][key] = false;
 
     bool queued = false;
     for (int u = 0; u < kKeyAreas; ++u) {
         PatternEngine* area = acceptingKeyArea(u, channel, key, omni, false);
         if (!area) continue;
+        if (passed && heldByKeyArea[u][area->inputChannel][key] <= 0) continue;
         // A key held back by the note-count gate is forgotten (its note-on was claimed, so is
         // its note-off); the gate then needs one more key.
         if (forgetHeldBackNote(u, key)) {
@@ -278,7 +279,7 @@ bool NoteEngine::removeNote(int channel, int key, int sampleOffset, bool omni) {
         queueNoteOff(noteOff, u);
         queued = true;
     }
-    return queued;
+    return queued && !passed;
 }
 
 void NoteEngine::queueNoteOff(NoteInAction* noteOff, int keyArea) {

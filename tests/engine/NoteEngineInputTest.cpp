@@ -368,3 +368,29 @@ TEST(NoteInput, ANoteOffAfterANoteOnOfTheSameKeyAtOneSampleReleasesTheKey) {
         EXPECT_TRUE(h.noNoteEndsTwice());
     }
 }
+
+namespace {
+
+// A key struck again while hold bypass passes new notes on: its note-off is passed on too, and
+// still reaches the key area that took the first strike, which would otherwise hold the key for
+// good.
+TEST(NoteInput, ANoteOffPassedOnStillReleasesTheKeyAreaThatTookTheKeyBefore) {
+    EngineHarness h;
+    PatternEngine* area = h.engine.patternManager->getPattern(0);
+    EXPECT_EQ(h.noteOn(60, 0), 2);
+    h.block(64);
+    area->setHoldMode(true);
+    area->setHoldBypassMode(true);
+    h.block(64);
+    EXPECT_EQ(h.noteOn(60, 0), 0); // passed on by the bypass
+    h.block(64);
+    area->setHoldMode(false);
+    h.block(64);
+    ASSERT_EQ(area->getNoteCount(), 1);
+    EXPECT_FALSE(h.noteOff(60, 0)); // passed on, like its note-on
+    h.block(64);
+    EXPECT_EQ(area->getNoteCount(), 0);
+    EXPECT_EQ(h.notes().heldTotal, 0);
+}
+
+} // namespace
