@@ -13,7 +13,9 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <atomic>
 #include <map>
+#include <thread>
 #include <vector>
 
 using harness::Plug;
@@ -563,6 +565,29 @@ TEST_F(StateChunkTest, TextFields) {
     EXPECT_EQ(Bytes(again.begin() + 599, again.begin() + 631),
               Bytes({'S', 'h', 'o', 'r', 't', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
                      0,   0,   0,   0,   0,   0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+}
+
+// A host restores on its own thread while the audio thread runs blocks: each restore lands
+// between two blocks, whole.
+TEST_F(StateChunkTest, RestoresLandBetweenBlocks) {
+    Plug a;
+    setUpA(*a.halvo);
+    const Bytes bytes = save(*a.halvo);
+    Plug b;
+    b.halvo->transport.mTransportIsRunning = true;
+    std::atomic<bool> done{false};
+    std::thread audio([&b, &done] {
+        while (!done)
+            b.halvo->runBlock(128);
+    });
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(restore(*b.halvo, bytes), 1);
+    done = true;
+    audio.join();
+    expectValidState(*b.halvo);
+    EXPECT_EQ(b.halvo->ccNumbers[0][2], 74);
+    const ControlLooper* looper = stepper(*b.halvo, 0)->getControlLooper(0, 3);
+    EXPECT_EQ((std::vector<int>{looper->getStart(), looper->getEnd()}), (std::vector<int>{4, 12}));
 }
 
 } // namespace
