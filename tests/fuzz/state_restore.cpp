@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <map>
@@ -113,6 +114,13 @@ void putAt(Bytes& b, size_t at, const void* value, size_t n) {
     if (at + n <= b.size()) std::memcpy(b.data() + at, value, n);
 }
 
+// Where the parameter values start in a chunk that ends with all of them; past the end when
+// it is shorter (a cut), so that nothing is written there.
+size_t paramsAt(const Bytes& b) {
+    const size_t values = 8 * static_cast<size_t>(ParamMap::kCount);
+    return b.size() >= values ? b.size() - values : b.size();
+}
+
 Bytes changedChunk(FuzzInput& in, int version) {
     Bytes b = savedChunk(version);
     // The block before the parameter values, where the fields of every kind lie.
@@ -133,11 +141,11 @@ Bytes changedChunk(FuzzInput& in, int version) {
         case 2: {
             const double v = in.flag() ? specialDouble(in.byte()) : in.f64();
             const size_t index = in.below(ParamMap::kCount, 3);
-            putAt(b, b.size() - 8 * static_cast<size_t>(ParamMap::kCount) + 8 * index, &v, sizeof v);
+            putAt(b, paramsAt(b) + 8 * index, &v, sizeof v);
             break;
         }
         case 3: {
-            const size_t at = in.below(head, 2);
+            const size_t at = std::min(static_cast<size_t>(in.below(head, 2)), b.size());
             const size_t n = 1 + in.below(8);
             if (in.flag())
                 b.insert(b.begin() + static_cast<long>(at), n, in.byte());
@@ -155,7 +163,7 @@ Bytes changedChunk(FuzzInput& in, int version) {
             const double v = specialDouble(in.byte());
             const size_t from = in.below(ParamMap::kCount, 3);
             const size_t count = in.below(16384, 2);
-            const size_t params = b.size() - 8 * static_cast<size_t>(ParamMap::kCount);
+            const size_t params = paramsAt(b);
             for (size_t i = from; i < from + count && i < static_cast<size_t>(ParamMap::kCount); ++i)
                 putAt(b, params + 8 * i, &v, sizeof v);
             break;
