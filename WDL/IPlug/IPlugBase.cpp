@@ -208,6 +208,16 @@ bool IPlugBase::SerializeParams(ByteChunk* chunk) {
 int IPlugBase::UnserializeParams(ByteChunk* chunk, int startPos, bool skipFlagged) {
     if (!chunk) return -1;
     IMutexLock lock(this);
+    const int pos = ReadParamValues(chunk, startPos, skipFlagged);
+    for (int i = 0; i < NParams(); ++i)
+        OnParamChange(i);
+    Reset();
+    return pos;
+}
+
+int IPlugBase::ReadParamValues(const ByteChunk* chunk, int startPos, bool skipFlagged) {
+    if (!chunk) return -1;
+    IMutexLock lock(this);
     const int n = NParams();
     int pos = startPos;
     for (int i = 0; i < n && pos >= 0; ++i) {
@@ -219,9 +229,6 @@ int IPlugBase::UnserializeParams(ByteChunk* chunk, int startPos, bool skipFlagge
         if (!(skipFlagged && param->mSkipOnRestore)) param->SetLimited(v);
         pos = next;
     }
-    for (int i = 0; i < n; ++i)
-        OnParamChange(i);
-    Reset();
     return pos;
 }
 

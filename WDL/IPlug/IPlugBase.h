@@ -216,6 +216,11 @@ public:
     int PruneUninitializedPresets();
 
 protected:
+    // The reading half of UnserializeParams, under the mutex: the values only, nobody told. A
+    // plug-in that must change some values before they are pushed calls it, then OnParamChange
+    // for every parameter and Reset, as UnserializeParams does.
+    int ReadParamValues(const ByteChunk* chunk, int startPos, bool skipFlagged);
+
     struct ChannelIO {
         int mIn;
         int mOut;

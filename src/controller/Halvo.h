@@ -37,6 +37,7 @@ public:
     static constexpr int kPresetAuthorSize = 51;
     static constexpr int kPresetDescriptionSize = 255;
     static constexpr int kPresetUsageSize = 255;
+    static constexpr int kChordMemoryPresetNameSize = 32;
     // Room for the longest host note name ("T1 C#18;T2 C#18;T3 C#18;T4 C#18").
     static constexpr int kNoteNameSize = 64;
     static constexpr const char* kWelcomeText = "-- WELCOME --";
@@ -76,7 +77,8 @@ public:
     // ControllerListener: the engine's view events, audio thread. "Shown" is the engine's current
     // key area and that key area's "Key Area Patterns" value.
     void changeCurrentKeyareaPatternControl(int pattern) override;
-    void CMPresetLoaded() override {}
+    // A chord-memory preset was loaded: the chord-memory slot selection goes back to slot 1.
+    void CMPresetLoaded() override;
     void nextPreset() override {}
     void previousPreset() override {}
     void toggleStepControlOnOff(int lane) override;
@@ -134,6 +136,31 @@ public:
     void updateChordMemoryTrigger(int k);
     UIEventHandler* getRouter() const { return router; }
 
+    // The state chunk: the controller block (StateChunk.h, version 5), then one double per
+    // parameter. Any thread; holds the plug-in's mutex, so it lands between two blocks, and
+    // first applies what other threads asked of the engine, so the chunk holds the engine's
+    // state as the next block would see it. True, or false when the chunk cannot grow.
+    bool SerializeState(ByteChunk* chunk) override;
+    // Appends the block and the parameter values.
+    bool savePresetVersion1(ByteChunk* chunk);
+    // Any thread (host restore, preset loader); holds the plug-in's mutex for its whole run.
+    // Reads the block of version 1 to 5 at startPos (a version-0 block has no version word),
+    // converts older versions and restores the whole state through the normal routing, the
+    // information texts off meanwhile. 1 when the state was read; 0, changing nothing but the
+    // status text, for an unknown version or a chunk too short to hold the block's fixed head.
+    // skipFlagged keeps the locked parameters (a preset load); a host passes false.
+    int UnserializeState(ByteChunk* chunk, int startPos, bool skipFlagged) override;
+    // Reads the block from its compact-editor flag at pos on, as version 1 to 5. True.
+    bool loadPresetVersion1(const ByteChunk* chunk, int pos, int version, bool skipFlagged);
+    // Every parameter but the locked ones back to its default, pushed to the engine, and every
+    // looper back to the whole pattern.
+    void resetAllControls();
+    bool CompareState(const unsigned char*, int) override { return true; }
+    // The step editor calls it every frame; nothing is loaded from there.
+    void triggerPresetLoadFromUIThread() {}
+    // True while UnserializeState runs.
+    bool isRestoring() const { return restoring; }
+
     const HalvoIdentity& identity() const { return mIdentity; }
     Engine& getEngine() { return engine; }
     HalvoApp* getApp() const { return app; }
@@ -165,6 +192,8 @@ public:
     char presetAuthor[kPresetAuthorSize];
     char presetDescription[kPresetDescriptionSize];
     char presetUsage[kPresetUsageSize];
+    // The text of the chord-memory preset box (at most 32 bytes), until the box exists.
+    char chordMemoryPresetName[kChordMemoryPresetNameSize + 1] = {};
 
     // The settings as applied; read on the audio thread while the settings panel changes them.
     std::atomic<bool> noteNames{false};
@@ -235,6 +264,13 @@ private:
     std::atomic<int> ccTeachChannel{1};
     double ccTeachRamp = 0.0;
     std::atomic<int> pendingMidiLearnControl{-1};
+    std::atomic<bool> restoring{false};
+
+    // The switches of the CC lanes after the parameter values of a block of this version were
+    // read from paramPos on (-1: none were).
+    void migrateCCLaneSwitches(const ByteChunk* chunk, int paramPos, int version);
+    // Versions 1 and 2: the switches of lanes 0-8 rebuilt from the steps' on/off.
+    void rebuildLaneSwitches();
 };
 
 // Builds one instance with the instance record of its bundle (empty for VST3); instances are built one

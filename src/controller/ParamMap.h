@@ -9,6 +9,8 @@
 
 #include "Dimensions.h"
 
+#include <cstring>
+
 namespace ParamMap {
 
 constexpr int kCount = 56738;
@@ -165,12 +167,11 @@ constexpr int kMidiLearnSlot = 30478;
 // 32k + s, so a CC lane's switches fell on lanes 0-7 of the next pattern (of key area 4, pattern
 // 12: on 44437 to 44692) and toggling them changed another pattern.
 //
-// Restoring a chunk written with the earlier layout: every chunk of versions 1 to 4, and a
-// version-5 chunk whose stored values at 44437 to 56724 are all zero (the indices were undefined
-// then), take the switch of CC lane k (9-16) of key area t, pattern p, step s from the stored
-// value at oldLaneSwitch(t, p, k, s). Those values must be read from the chunk itself (or a
-// copy made before the new block is written): the old run 44437 to 44692 lies inside the new
-// block.
+// Restoring a chunk written with the earlier layout (usesOldLaneSwitchLayout, below): the
+// switch of CC lane k (9-16) of key area t, pattern p, step s takes the stored value at
+// oldLaneSwitch(t, p, k, s). Those values must be read from the chunk itself, never from the
+// parameters: the old run 44437 to 44692 (key area 4, pattern 12) is also the new place of key
+// area 1, pattern 1.
 constexpr int kLaneSwitch = 30613;
 constexpr int kCCLaneSwitch = 44437;
 
@@ -333,6 +334,31 @@ constexpr bool fromScene(int base, int index, Address& a) {
     a = Address{};
     a.keyArea = (index - base) / kSceneColumns;
     a.step = (index - base) % kSceneColumns;
+    return true;
+}
+
+// Whether a stored parameter block keeps the CC lanes' switches in the earlier layout. Blocks of
+// versions 1 to 4 do. A version-5 block does when it holds every value from the first index the
+// earlier layout never defined (44693) to the end of the CC switch block (56724), and all of
+// them are 0.0: in the new layout these are switches, on (1.0) by default. (44437 to 44692 say
+// nothing: there the earlier layout kept key area 4, pattern 12's switches, mostly 1.0.) A new
+// block whose switches at 44693..56724 are all off is read as old.
+// values: the stored doubles in native order from parameter 0 on; storedValues: how many there
+// are.
+inline bool usesOldLaneSwitchLayout(int version, const unsigned char* values, int storedValues) {
+    if (version >= 1 && version <= 4) return true;
+    if (version != 5 || !values) return false;
+    constexpr int kFirstNeverDefined =
+        oldLaneSwitch(kKeyAreas - 1, kPatterns - 1, kLanes - 1, kSteps - 1) + 1;
+    constexpr int kLast = kCCLaneSwitch + kCCLaneSwitchBlock - 1;
+    static_assert(kFirstNeverDefined == 44693 && kLast == 56724,
+                  "the never-defined run of the earlier layout");
+    if (storedValues <= kLast) return false;
+    for (int i = kFirstNeverDefined; i <= kLast; ++i) {
+        double v;
+        std::memcpy(&v, values + sizeof(double) * static_cast<unsigned>(i), sizeof v);
+        if (v != 0.0) return false;
+    }
     return true;
 }
 

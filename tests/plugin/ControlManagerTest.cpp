@@ -368,6 +368,9 @@ TEST_F(ControlManagerTest, LockedGatesKeepTheirValuesOnlyThroughASkippingRestore
     ASSERT_NE(gateNow, gateStored);
     ASSERT_NE(norm(swing), swingStored);
 
+    // The lock's switch is on as well: a restore pushes every parameter, the switches included,
+    // and so applies the locks again from them.
+    plug.GetParam(ParamMap::kLockGate)->SetNormalized(1.0);
     registry.lockAllControls(ParamMap::kGate, true);
     for (int i = 0; i < plug.NParams(); ++i)
         ASSERT_EQ(plug.GetParam(i)->mSkipOnRestore, (i >= 29 && i <= 76) || (i >= 18168 && i <= 18172))
