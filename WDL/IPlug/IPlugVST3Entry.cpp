@@ -16,7 +16,7 @@ constexpr const char* kSdkVersion = "VST 3.6.5";
 // The plug-in object as the host first holds it; null when it could not be made.
 FUnknown* createInstance(void*) {
     try {
-        IPlugVST3* plug = MakePlug();
+        IPlugVST3* plug = MakeVST3Plug();
         return plug ? static_cast<Vst::IAudioProcessor*>(plug) : nullptr;
     } catch (...) {
         return nullptr;

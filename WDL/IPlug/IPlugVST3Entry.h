@@ -1,5 +1,5 @@
 // The entry of a VST3 bundle: the exported module functions and the plug-in factory with its
-// one class. The bundle's plug-in supplies what its factory tells the host and MakePlug.
+// one class. The bundle's plug-in supplies what its factory tells the host and its object.
 #pragma once
 
 #include "IPlugVST3.h"
@@ -25,8 +25,9 @@ struct IPlugVST3ClassInfo {
 };
 extern const IPlugVST3ClassInfo kVST3ClassInfo;
 
-// Makes one plug-in object (count 1), or null. Serialised across threads by the plug-in.
-IPlugVST3* MakePlug();
+// The bundle's plug-in object, made by the plug-in's MakePlug (count 1), or null. Creation is
+// serialised across threads by MakePlug.
+IPlugVST3* MakeVST3Plug();
 
 // Module hooks: called on the first ModuleEntry and the last ModuleExit.
 bool InitModule();

@@ -11,6 +11,6 @@ const IPlugVST3ClassInfo kVST3ClassInfo = {
     "Halvo", "https://halvo.example", "support@halvo.example", "Quilo Test", "Instrument|Fx", "1.2.4",
 };
 
-IPlugVST3* MakePlug() {
+IPlugVST3* MakeVST3Plug() {
     return new VST3TestPlug;
 }
