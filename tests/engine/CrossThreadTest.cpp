@@ -128,6 +128,11 @@ TEST(CrossThread, EverySetterFromAnotherThreadWhileBlocksRun) {
             h.engine.chordMemory->enableKeyInChord(slot, key, true);
     for (int key : {60, 64, 67})
         h.press(key, 0);
+    // The arpeggio sounds before the other thread starts: how often it then lands between two
+    // blocks, and what it leaves sounding, is up to the scheduler.
+    while (h.listener.heard.empty() && h.blockStart < 4 * KeyAreaHarness::kSixteenth)
+        h.block(256);
+    ASSERT_FALSE(h.listener.heard.empty());
 
     std::atomic<bool> done{false};
     std::atomic<int> sweeps{0};
@@ -156,7 +161,6 @@ TEST(CrossThread, EverySetterFromAnotherThreadWhileBlocksRun) {
     h.runTo(h.blockStart + 8 * KeyAreaHarness::kSixteenth);
 
     EXPECT_TRUE(h.everyNoteEndsOnce());
-    EXPECT_FALSE(h.listener.heard.empty());
     EXPECT_EQ(h.engine.noteEngine->heldTotal, 0);
     EXPECT_EQ(h.area()->getNoteCount(), 0);
     EXPECT_EQ(h.engine.noteEngine->actionsInUse(), 0);

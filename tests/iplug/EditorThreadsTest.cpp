@@ -62,11 +62,12 @@ TEST(EditorThreads, ChangesFromTheAudioThreadAreAllDrawnWhileTheEditorTicks) {
         }
         done = true;
     });
+    // At least one tick, however soon the other thread is through.
     int ticks = 0;
-    while (!done) {
+    do {
         g->OnTimer();
         ++ticks;
-    }
+    } while (!done);
     audio.join();
     for (int tick = 0; tick < 3; ++tick)
         g->OnTimer();
