@@ -615,9 +615,15 @@ TEST(PatternView, ShowsTheEnginesNotesWhileItPlaysOnAnotherThread) {
     StepEditor s;
     s.door.engine.viewManager->setViews(nullptr, s.view);
     std::atomic<bool> done{false};
+    std::atomic<int> frames{0};
     std::thread audio([&] {
         double pos = 0;
         for (int block = 0; block < 6000; ++block) {
+            // Once notes sound, the editor draws twice before the engine goes on, so the display
+            // is seen while it plays however the threads are scheduled.
+            if (block == 10)
+                for (const int seen = frames.load(); frames.load() < seen + 2;)
+                    std::this_thread::yield();
             if (block % 40 == 0)
                 for (int t = 0; t < 4; ++t)
                     s.door.noteOn(t + 1, 48 + (block / 40 + 7 * t) % 36, 100, 0);
@@ -641,7 +647,6 @@ TEST(PatternView, ShowsTheEnginesNotesWhileItPlaysOnAnotherThread) {
         done = true;
     });
     size_t most = 0;
-    int frames = 0;
     while (!done) {
         s.view->Draw(s.e->g);
         most = std::max(most, s.view->listed().size());
