@@ -609,6 +609,52 @@ TEST(PatternView, IndicatorsFlashAndRest) {
         EXPECT_NEAR(shown[f], std::max(29 - f, 1), 1e-9) << f;
 }
 
+// Coded images: red = id - 100, green = the frame number from 1, over a black surface.
+TEST(PatternView, CodedStripFramesFollowTheFadeAndIndicatorsStepDown) {
+    ViewEditor e(1000, 680);
+    e.g->SetResourceDir(QUILO_CODED_RESOURCE_DIR);
+    e.attach(new ProbeControl(&e.plug, IRECT(0, 0, 1000, 680), [](IGraphics* g) {
+        IRECT all(0, 0, 1000, 680);
+        g->FillIRect(&COLOR_BLACK, &all);
+    }));
+    IBitmap strip = e.g->LoadIBitmap(103, "noteliststrip_21x8_30frames.png", 30);
+    IBitmap lamp = e.g->LoadIBitmap(112, "incomingnote_27x9_30frames.png", 30);
+    ICustomKnobMultiControl* knobs[4];
+    for (int k = 0; k < 4; ++k)
+        knobs[k] = e.attach(new ICustomKnobMultiControl(&e.plug, IRECT(100 + 40 * k, 100, 127 + 40 * k, 109),
+                                                        -1, &lamp, kVertical, 1.0));
+    StepEditor s(3, &strip, knobs, &e);
+    e.attachGraphics();
+    NoteOutAction a = s.action(0, 3, 60);
+    s.view->addNote(&a);
+    s.view->incomingNote(1);
+    IRECT all(0, 0, 1000, 680);
+    std::vector<int> stripGreen, lampGreen;
+    for (int f = 0; f < 20; ++f) {
+        if (f == 1) s.view->removeNote(&a);
+        e.g->Draw(&all);
+        LICE_pixel p = LICE_GetPixel(e.g->GetDrawBitmap(), 90, 352);
+        stripGreen.push_back(LICE_GETR(p) == 3 ? static_cast<int>(LICE_GETG(p)) : 0);
+        LICE_pixel lit = LICE_GetPixel(e.g->GetDrawBitmap(), 150, 104);
+        lampGreen.push_back(LICE_GETR(lit) == 12 ? static_cast<int>(LICE_GETG(lit)) : 0);
+        LICE_pixel idle = LICE_GetPixel(e.g->GetDrawBitmap(), 110, 104);
+        EXPECT_EQ(LICE_GETR(idle), 12u);
+        EXPECT_EQ(LICE_GETG(idle), LICE_GETG(LICE_GetPixel(e.g->GetDrawBitmap(), 190, 104)))
+            << "idle lamps rest alike";
+    }
+    EXPECT_EQ(stripGreen,
+              (std::vector<int>{1, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30, 0, 0, 0, 0}))
+        << "played, then released: frames 2 to 30 are the fade, then nothing";
+    // The knobs draw before the view sets them, so the lamp follows one tick later; its frame is
+    // the nearest of 30 to the falling value.
+    EXPECT_EQ(lampGreen[1], 29);
+    for (int f = 2; f < 20; ++f) {
+        EXPECT_LE(lampGreen[f], lampGreen[f - 1]) << f;
+        EXPECT_GE(lampGreen[f], lampGreen[f - 1] - 1) << f;
+    }
+    EXPECT_LT(lampGreen[19], 15);
+}
+
 // The engine plays four key areas on an audio thread, with transport stops, note changes and
 // key-area switches, while the user-interface thread draws without pause.
 TEST(PatternView, ShowsTheEnginesNotesWhileItPlaysOnAnotherThread) {
