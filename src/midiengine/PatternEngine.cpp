@@ -158,7 +158,9 @@ void PatternEngine::applyRequests() {
     }
     if (patternRequest.take(&value)) selectPattern(value);
     if (routingRequest.take(&value)) releaseKeysOutsideRouting();
-    std::uint32_t steps = pendingSceneSteps.exchange(0, std::memory_order_acquire);
+    std::uint32_t steps = pendingSceneSteps.load(std::memory_order_relaxed)
+                              ? pendingSceneSteps.exchange(0, std::memory_order_acquire)
+                              : 0;
     for (int c = 0; steps != 0; ++c, steps >>= 1) {
         if (!(steps & 1u)) continue;
         const std::uint64_t word = sceneStepRequests[c].load(std::memory_order_acquire);

@@ -313,6 +313,10 @@ void PatternStepper::setNoteList(NoteList* notes) {
 }
 
 void PatternStepper::applyRequests() {
+    // A plain load first: the exchange (a locked instruction) only when something waits.
+    if (requests.load(std::memory_order_relaxed) == 0 &&
+        laneDirectionPatterns.load(std::memory_order_relaxed) == 0)
+        return;
     const unsigned what = requests.exchange(0, std::memory_order_acquire);
     if (what & kResolutionRequest) {
         patternResolution = patternParameters[currentPattern].resolution;
