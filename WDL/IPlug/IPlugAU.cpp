@@ -2,6 +2,7 @@
 
 #include "IGraphics.h"
 
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -979,7 +980,10 @@ OSStatus IPlugAU::RenderProc(void* plug, AudioUnitRenderActionFlags* flags, cons
                              UInt32 outputBus, UInt32 nFrames, AudioBufferList* ioData) {
     if (!plug) return kAudio_ParamError;
     try {
-        return static_cast<IPlugAU*>(plug)->Render(flags, timeStamp, outputBus, nFrames, ioData);
+        IPlugAU* self = static_cast<IPlugAU*>(plug);
+        // Initialize, SetState and SetProperty(14) change what the block reads and writes.
+        IMutexLock lock(self);
+        return self->Render(flags, timeStamp, outputBus, nFrames, ioData);
     } catch (...) {
         return kAudioUnitErr_InvalidPropertyValue;
     }
@@ -987,15 +991,36 @@ OSStatus IPlugAU::RenderProc(void* plug, AudioUnitRenderActionFlags* flags, cons
 
 OSStatus IPlugAU::Render(AudioUnitRenderActionFlags*, const AudioTimeStamp* timeStamp, UInt32 outputBus,
                          UInt32 nFrames, AudioBufferList* ioData) {
-    if (IsBypassed()) return noErr;
+    const bool bypassed = IsBypassed();
+    // While bypassed a call that fails the checks just answers 0.
+    const OSStatus refused = bypassed ? OSStatus{noErr} : OSStatus{kAudioUnitErr_InvalidPropertyValue};
     if (!timeStamp || !(timeStamp->mFlags & kAudioTimeStampSampleTimeValid) ||
         outputBus >= static_cast<UInt32>(mOutBuses.GetSize()) ||
         nFrames > static_cast<UInt32>(GetBlockSize()) || !ioData)
-        return kAudioUnitErr_InvalidPropertyValue;
+        return refused;
+    BusChannels* out = mOutBuses.Get(static_cast<int>(outputBus));
+    const int frames = static_cast<int>(nFrames);
+    const int nBuffers = static_cast<int>(ioData->mNumberBuffers);
+    if (nBuffers > out->mNPlugChannels) return refused;
+    for (int i = 0; i < nBuffers; ++i)
+        if (ioData->mBuffers[i].mDataByteSize < nFrames * sizeof(Float32)) return refused;
+    if (bypassed) {
+        // Silence, so no host reads through a null pointer or plays what the buffers held before.
+        for (int i = 0; i < nBuffers; ++i) {
+            AudioBuffer& b = ioData->mBuffers[i];
+            if (!b.mData) {
+                float* scratch = mOutScratchBuf.Get() + (out->mPlugChannelStartIdx + i) * frames;
+                std::memset(scratch, 0, sizeof(float) * nFrames);
+                b.mData = scratch;
+            } else {
+                std::memset(b.mData, 0, sizeof(float) * nFrames);
+            }
+        }
+        return noErr;
+    }
 
     CallRenderNotify(kAudioUnitRenderAction_PreRender, timeStamp, outputBus, nFrames, ioData);
 
-    const int frames = static_cast<int>(nFrames);
     if (timeStamp->mSampleTime != mLastRenderSampleTime) {
         AudioBufferList* inputs = static_cast<AudioBufferList*>(mBufferListRoom.Get());
         for (int i = 0; i < mInBuses.GetSize(); ++i) {
@@ -1036,17 +1061,19 @@ OSStatus IPlugAU::Render(AudioUnitRenderActionFlags*, const AudioTimeStamp* time
             }
             if (status != noErr) return status;
             float** channels = mChannelPtrs.Get();
-            for (int j = 0; j < n; ++j)
+            for (int j = 0; j < n; ++j) {
                 channels[j] = static_cast<float*>(inputs->mBuffers[j].mData);
+                if (!channels[j]) return kAudioUnitErr_InvalidPropertyValue;
+            }
             AttachInputBuffers(bus->mPlugChannelStartIdx, n, channels, frames);
         }
         mLastRenderSampleTime = timeStamp->mSampleTime;
     }
 
-    BusChannels* out = mOutBuses.Get(static_cast<int>(outputBus));
-    const int nBuffers = static_cast<int>(ioData->mNumberBuffers);
+    // A bus whose format the host never set has its plug channels, as its format says.
+    const int nHost = out->mNHostChannels >= 0 ? out->mNHostChannels : out->mNPlugChannels;
     if (!out->mConnected || out->mNHostChannels != nBuffers) {
-        const int nConnected = out->mNHostChannels < nBuffers ? out->mNHostChannels : nBuffers;
+        const int nConnected = nHost < nBuffers ? nHost : nBuffers;
         const int n = nConnected > 0 ? nConnected : 0;
         SetOutputChannelConnections(out->mPlugChannelStartIdx, n, true);
         SetOutputChannelConnections(out->mPlugChannelStartIdx + n, out->mNPlugChannels - n, false);
@@ -1090,6 +1117,7 @@ OSStatus IPlugAU::SetParamProc(void* plug, AudioUnitParameterID id, AudioUnitSco
                         ? self->GetParam(static_cast<int>(id))
                         : nullptr;
     if (!param) return kAudioUnitErr_InvalidParameter;
+    if (!std::isfinite(value)) return kAudio_ParamError;
     param->SetLimited(value);
     // The editor hears the value as the host sent it; it limits what it shows itself.
     if (IGraphics* editor = self->GetGUI()) editor->SetParameterFromPlug(static_cast<int>(id), value, false);
@@ -1097,29 +1125,61 @@ OSStatus IPlugAU::SetParamProc(void* plug, AudioUnitParameterID id, AudioUnitSco
     return noErr;
 }
 
-void IPlugAU::BeginInformHostOfParamChange(int) {}
-void IPlugAU::InformHostOfParamChange(int, double) {}
-void IPlugAU::EndInformHostOfParamChange(int) {}
+void IPlugAU::NotifyHostOfParam(AudioUnitEventType type, int paramIdx) {
+    AudioUnitEvent event{};
+    event.mEventType = type;
+    event.mArgument.mParameter =
+        AudioUnitParameter{mCI, static_cast<AudioUnitParameterID>(paramIdx), kAudioUnitScope_Global, 0};
+    AUEventListenerNotify(nullptr, nullptr, &event);
+}
+
+void IPlugAU::BeginInformHostOfParamChange(int paramIdx) {
+    NotifyHostOfParam(kAudioUnitEvent_BeginParameterChangeGesture, paramIdx);
+}
+
+void IPlugAU::InformHostOfParamChange(int paramIdx, double) {
+    NotifyHostOfParam(kAudioUnitEvent_ParameterValueChange, paramIdx);
+}
+
+void IPlugAU::EndInformHostOfParamChange(int paramIdx) {
+    NotifyHostOfParam(kAudioUnitEvent_EndParameterChangeGesture, paramIdx);
+}
 
 void IPlugAU::InformHostOfProgramChange() {
     InformListeners(kAudioUnitProperty_PresentPreset, kAudioUnitScope_Global);
 }
 
-int IPlugAU::GetSamplePos() {
+bool IPlugAU::HostTransportState(Boolean* playing, Float64* sample, Boolean* cycling, Float64* cycleStart,
+                                 Float64* cycleEnd) {
     const HostCallbackInfo& h = mHostCallbacks;
-    if (!h.transportStateProc) return 0;
-    Boolean playing = false, changed = false, cycling = false;
+    Boolean changed = false;
+    if (h.transportStateProc)
+        return h.transportStateProc(h.hostUserData, playing, &changed, sample, cycling, cycleStart,
+                                    cycleEnd) == noErr;
+    if (h.transportStateProc2) {
+        Boolean recording = false;
+        return h.transportStateProc2(h.hostUserData, playing, &recording, &changed, sample, cycling,
+                                     cycleStart, cycleEnd) == noErr;
+    }
+    return false;
+}
+
+int IPlugAU::GetSamplePos() {
+    Boolean playing = false, cycling = false;
     Float64 sample = 0.0, cycleStart = 0.0, cycleEnd = 0.0;
-    h.transportStateProc(h.hostUserData, &playing, &changed, &sample, &cycling, &cycleStart, &cycleEnd);
-    return static_cast<int>(sample + 0.5);
+    if (!HostTransportState(&playing, &sample, &cycling, &cycleStart, &cycleEnd)) return 0;
+    if (!std::isfinite(sample)) return 0;
+    const double rounded = std::trunc(sample + 0.5);
+    if (rounded >= static_cast<double>(INT_MAX)) return INT_MAX;
+    if (rounded <= static_cast<double>(INT_MIN)) return INT_MIN;
+    return static_cast<int>(rounded);
 }
 
 double IPlugAU::GetTempo() {
     const HostCallbackInfo& h = mHostCallbacks;
     if (h.beatAndTempoProc) {
         Float64 beat = 0.0, tempo = 0.0;
-        h.beatAndTempoProc(h.hostUserData, &beat, &tempo);
-        if (tempo > 0.0) mTempo = tempo;
+        if (h.beatAndTempoProc(h.hostUserData, &beat, &tempo) == noErr && tempo > 0.0) mTempo = tempo;
     }
     return mTempo;
 }
@@ -1130,7 +1190,11 @@ void IPlugAU::GetTimeSig(int* numerator, int* denominator) {
     UInt32 toNextBeat = 0, den = 0;
     Float32 num = 0.0f;
     Float64 downBeat = 0.0;
-    h.musicalTimeLocationProc(h.hostUserData, &toNextBeat, &num, &den, &downBeat);
+    if (h.musicalTimeLocationProc(h.hostUserData, &toNextBeat, &num, &den, &downBeat) != noErr) return;
+    // A signature of 0 or a negative count is no signature: keep the one the caller has.
+    if (!(num >= 1.0f) || num > static_cast<Float32>(INT_MAX) || den == 0 ||
+        den > static_cast<UInt32>(INT_MAX))
+        return;
     *numerator = static_cast<int>(num);
     *denominator = static_cast<int>(den);
 }
@@ -1140,16 +1204,17 @@ void IPlugAU::GetTime(ITimeInfo* info) {
     const HostCallbackInfo& h = mHostCallbacks;
     if (h.beatAndTempoProc) {
         Float64 beat = 0.0, tempo = 0.0;
-        h.beatAndTempoProc(h.hostUserData, &beat, &tempo);
-        if (tempo > 0.0) info->mTempo = tempo;
-        if (beat > 0.0) info->mPPQPos = beat;
+        if (h.beatAndTempoProc(h.hostUserData, &beat, &tempo) == noErr) {
+            if (tempo > 0.0) info->mTempo = tempo;
+            if (beat > 0.0) info->mPPQPos = beat;
+        }
     }
-    if (h.transportStateProc) {
-        Boolean playing = false, changed = false, cycling = false;
-        Float64 sample = 0.0, cycleStart = 0.0, cycleEnd = 0.0;
-        h.transportStateProc(h.hostUserData, &playing, &changed, &sample, &cycling, &cycleStart, &cycleEnd);
+    Boolean playing = false, cycling = false;
+    Float64 sample = 0.0, cycleStart = 0.0, cycleEnd = 0.0;
+    if (HostTransportState(&playing, &sample, &cycling, &cycleStart, &cycleEnd)) {
         if (sample > 0.0) info->mSamplePos = sample;
-        if (cycleStart > 0.0 && cycleEnd > 0.0) {
+        // A loop may start at beat 0.
+        if (cycleStart >= 0.0 && cycleEnd > cycleStart) {
             info->mCycleStart = cycleStart;
             info->mCycleEnd = cycleEnd;
         }
@@ -1160,10 +1225,11 @@ void IPlugAU::GetTime(ITimeInfo* info) {
         UInt32 toNextBeat = 0, den = 0;
         Float32 num = 0.0f;
         Float64 downBeat = 0.0;
-        h.musicalTimeLocationProc(h.hostUserData, &toNextBeat, &num, &den, &downBeat);
-        if (num > 0.0f) info->mNumerator = static_cast<int>(num);
-        if (den > 0) info->mDenominator = static_cast<int>(den);
-        if (downBeat > 0.0) info->mLastBar = downBeat;
+        if (h.musicalTimeLocationProc(h.hostUserData, &toNextBeat, &num, &den, &downBeat) == noErr) {
+            if (num >= 1.0f && num <= static_cast<Float32>(INT_MAX)) info->mNumerator = static_cast<int>(num);
+            if (den > 0 && den <= static_cast<UInt32>(INT_MAX)) info->mDenominator = static_cast<int>(den);
+            if (downBeat > 0.0) info->mLastBar = downBeat;
+        }
     }
 }
 

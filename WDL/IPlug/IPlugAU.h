@@ -156,6 +156,10 @@ private:
     int ClampOffset(UInt32 offset) const;
     OSStatus Render(AudioUnitRenderActionFlags* flags, const AudioTimeStamp* timeStamp, UInt32 outputBus,
                     UInt32 nFrames, AudioBufferList* ioData);
+    void NotifyHostOfParam(AudioUnitEventType type, int paramIdx);
+    // The first transport procedure the host gave; false when it gave none or it failed.
+    bool HostTransportState(Boolean* playing, Float64* sample, Boolean* cycling, Float64* cycleStart,
+                            Float64* cycleEnd);
 
     ComponentInstance mCI = nullptr;
     WDL_String mBundleID;

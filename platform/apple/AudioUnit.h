@@ -332,6 +332,50 @@ typedef struct AudioUnitParameterEvent {
     } eventValues;
 } AudioUnitParameterEvent;
 
+typedef UInt32 AudioUnitEventType;
+enum {
+    kAudioUnitEvent_ParameterValueChange = 0,
+    kAudioUnitEvent_BeginParameterChangeGesture = 1,
+    kAudioUnitEvent_EndParameterChangeGesture = 2,
+    kAudioUnitEvent_PropertyChange = 3,
+};
+
+typedef struct AudioUnitParameter {
+    AudioUnit mAudioUnit;
+    AudioUnitParameterID mParameterID;
+    AudioUnitScope mScope;
+    AudioUnitElement mElement;
+} AudioUnitParameter;
+
+typedef struct AudioUnitProperty {
+    AudioUnit mAudioUnit;
+    AudioUnitPropertyID mPropertyID;
+    AudioUnitScope mScope;
+    AudioUnitElement mElement;
+} AudioUnitProperty;
+
+typedef struct AudioUnitEvent {
+    AudioUnitEventType mEventType;
+    union {
+        AudioUnitParameter mParameter;
+        AudioUnitProperty mProperty;
+    } mArgument;
+} AudioUnitEvent;
+
+typedef struct OpaqueAUEventListener* AUEventListenerRef;
+
+// Appends the event to a bounded process-wide log and calls the listener the host set, if any.
+// Safe on the audio thread: it neither blocks nor allocates. A full log drops the event.
+OSStatus AUEventListenerNotify(AUEventListenerRef sendingListener, void* sendingObject,
+                               const AudioUnitEvent* event);
+
+// The host's side of the log: events come out in the order they went in.
+typedef void (*AUEventLogListener)(void* userData, const AudioUnitEvent* event);
+enum { kAUEventLogCapacity = 4096 };
+void AUEventLogSetListener(AUEventLogListener listener, void* userData);
+UInt32 AUEventLogDrain(AudioUnitEvent* out, UInt32 maxEvents);
+UInt32 AUEventLogDropped(void);
+
 // Host-side calls: each marshals its arguments into the unit's entry.
 OSStatus AudioUnitInitialize(AudioUnit unit);
 OSStatus AudioUnitUninitialize(AudioUnit unit);
@@ -387,4 +431,5 @@ static_assert(sizeof(AUChannelInfo) == 4, "AUChannelInfo is 4 bytes");
 static_assert(sizeof(AudioTimeStamp) == 64, "AudioTimeStamp is 64 bytes");
 static_assert(sizeof(AudioBuffer) == 16, "AudioBuffer is 16 bytes");
 static_assert(sizeof(AUNumVersion) == 4, "AUNumVersion is 4 bytes");
+static_assert(sizeof(AudioUnitEvent) == 32, "AudioUnitEvent is 32 bytes");
 #endif

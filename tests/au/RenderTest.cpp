@@ -113,11 +113,72 @@ TEST_F(Rendering, BadCallsAreRefusedBeforeAnyNotification) {
               AudioUnitRender(unit, &flags, nullptr, 0, kFrames, &out.list));
     EXPECT_TRUE(notified.empty());
     EXPECT_EQ(0, plug->processed);
-    // While bypassed nothing is rendered at all.
+    // While bypassed a bad call just answers 0.
     ASSERT_EQ(noErr, set(kAudioUnitProperty_BypassEffect, kAudioUnitScope_Global, 0, UInt32(1)));
-    EXPECT_EQ(noErr, render(out, 0));
+    EXPECT_EQ(noErr, render(out, 0, kFrames + 1));
+    EXPECT_EQ(noErr, AudioUnitRender(unit, &flags, &noSampleTime, 0, kFrames, &out.list));
+    EXPECT_EQ(noErr, AudioUnitRender(unit, &flags, &noSampleTime, 0, kFrames, nullptr));
+    EXPECT_TRUE(notified.empty());
+}
+
+TEST_F(Rendering, BuffersTheBusCannotFillAreRefused) {
+    ASSERT_EQ(noErr, AudioUnitAddRenderNotify(unit, Notify, nullptr));
+    struct Case {
+        const char* what;
+        UInt32 nBuffers;
+        UInt32 bytes;
+    };
+    for (const Case& c :
+         {Case{"more buffers than channels", 3, kFrames * 4},
+          Case{"a buffer a sample short", 2, kFrames * 4 - 4}, Case{"16-bit samples", 2, kFrames * 2}}) {
+        StereoBuffers out;
+        out.list.mNumberBuffers = c.nBuffers;
+        for (int b = 0; b < 2; ++b)
+            out.list.mBuffers[b].mDataByteSize = c.bytes;
+        EXPECT_EQ(kAudioUnitErr_InvalidPropertyValue, render(out, 0)) << c.what;
+        EXPECT_EQ(0.0f, out.sample(0, 0)) << c.what;
+    }
+    AudioUnitRenderActionFlags flags = 0;
+    AudioTimeStamp ts = At(0);
+    EXPECT_EQ(kAudioUnitErr_InvalidPropertyValue, AudioUnitRender(unit, &flags, &ts, 0, kFrames, nullptr));
+    EXPECT_TRUE(notified.empty());
+    EXPECT_EQ(0, plug->processed);
+    // Fewer buffers than channels is a host's choice.
+    StereoBuffers mono;
+    mono.list.mNumberBuffers = 1;
+    EXPECT_EQ(noErr, render(mono, 0));
+    EXPECT_EQ(1.0f, mono.sample(0, 0));
+}
+
+TEST_F(Rendering, BypassSilencesTheHostsBuffersAndLendsItsOwnForNullOnes) {
+    ASSERT_EQ(noErr, AudioUnitAddRenderNotify(unit, Notify, nullptr));
+    ASSERT_EQ(noErr, set(kAudioUnitProperty_BypassEffect, kAudioUnitScope_Global, 0, UInt32(1)));
+    StereoBuffers out;
+    for (float& f : out.data[0])
+        f = 1.0f;
+    out.list.mBuffers[1].mData = nullptr;
+    ASSERT_EQ(noErr, render(out, 0));
+    ASSERT_NE(nullptr, out.list.mBuffers[1].mData);
+    for (int c = 0; c < 2; ++c)
+        for (int s = 0; s < static_cast<int>(kFrames); ++s)
+            ASSERT_EQ(0.0f, out.sample(c, s)) << c << " " << s;
     EXPECT_EQ(0, plug->processed);
     EXPECT_TRUE(notified.empty());
+}
+
+TEST(RenderingWithoutFormat, AnOutputBusTheHostNeverSetUsesItsPlugChannels) {
+    const ComponentDescription cd{0x61756678, TestPlugAU::kUniqueId, TestPlugAU::kMakerId, 0, 0};
+    AudioUnit unit = nullptr;
+    ASSERT_EQ(noErr, OpenComponentWithEntry(&cd, IPlugAU::IPlugAUEntry, &unit));
+    ASSERT_EQ(noErr, AudioUnitSetProperty(unit, kAudioUnitProperty_MaximumFramesPerSlice,
+                                          kAudioUnitScope_Global, 0, &kFrames, sizeof kFrames));
+    StereoBuffers out;
+    AudioUnitRenderActionFlags flags = 0;
+    AudioTimeStamp ts = At(0);
+    ASSERT_EQ(noErr, AudioUnitRender(unit, &flags, &ts, 0, kFrames, &out.list));
+    EXPECT_EQ(1.0f, out.sample(0, 0));
+    EXPECT_EQ(1000.0f + kFrames, out.sample(1, kFrames - 1));
+    EXPECT_EQ(noErr, CloseComponent(unit));
 }
 
 TEST_F(Rendering, AConnectionFromAnotherUnitTakesItsFormatAndRendersThroughIt) {
@@ -166,6 +227,19 @@ TEST_F(Rendering, AFailedPullIsTheRendersAnswer) {
     EXPECT_EQ(0, plug->processed);
 }
 
+TEST_F(Rendering, AnUpstreamThatLeavesABufferNullIsRefused) {
+    auto leavesNull = [](void*, AudioUnitRenderActionFlags*, const AudioTimeStamp*, UInt32, UInt32,
+                         AudioBufferList* data) -> OSStatus {
+        data->mBuffers[1].mData = nullptr;
+        return noErr;
+    };
+    ASSERT_EQ(noErr, set(kAudioUnitProperty_SetRenderCallback, kAudioUnitScope_Input, 0,
+                         AURenderCallbackStruct{leavesNull, nullptr}));
+    StereoBuffers out;
+    EXPECT_EQ(kAudioUnitErr_InvalidPropertyValue, render(out, 0));
+    EXPECT_EQ(0, plug->processed);
+}
+
 std::atomic<int> notifications{0};
 OSStatus CountNotify(void*, AudioUnitRenderActionFlags*, const AudioTimeStamp*, UInt32, UInt32,
                      AudioBufferList*) {
@@ -173,8 +247,8 @@ OSStatus CountNotify(void*, AudioUnitRenderActionFlags*, const AudioTimeStamp*, 
     return noErr;
 }
 
-// The render thread calls the fast-dispatch procedure, which takes no lock, while the host's
-// main thread changes the notifications and sets parameters.
+// The render thread calls the fast-dispatch procedure while the host's main thread changes the
+// notifications and sets parameters.
 TEST_F(Rendering, NotificationsAndParametersChangeWhileTheRenderThreadRuns) {
     AudioUnitRenderProc renderProc = nullptr;
     ASSERT_EQ(noErr, get(kAudioUnitProperty_FastDispatch, kAudioUnitScope_Global, kAudioUnitRenderSelect,
