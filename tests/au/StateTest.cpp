@@ -1,6 +1,9 @@
 // The class-info dictionary: what it holds and what a restore accepts.
 #include "AUFixture.h"
 
+#include <cstring>
+#include <functional>
+
 namespace {
 
 using State = AUFixture;
@@ -82,6 +85,65 @@ TEST_F(State, ADictionaryOfAnotherUnitOrWithoutDataIsRefused) {
     EXPECT_EQ(kAudioUnitErr_InvalidPropertyValue,
               AudioUnitSetProperty(unit, kAudioUnitProperty_ClassInfo, kAudioUnitScope_Global, 0,
                                    &notADictionary, sizeof notADictionary));
+}
+
+// Values of the wrong kind, as a damaged project hands them back: refused before any preset is
+// selected, and the dictionary stays the caller's.
+TEST_F(State, KeysOfTheWrongKindAreRefusedAndChangeNothing) {
+    struct Case {
+        const char* name;
+        const char* key;
+        std::function<CFTypeRef()> value;
+    };
+    const Case cases[] = {
+        {"type as a string", "type",
+         [] { return CFTypeRef(CFStringCreateWithCString(nullptr, "aufx", kCFStringEncodingUTF8)); }},
+        {"name as a number", "name",
+         [] {
+             const SInt32 v = 1;
+             return CFTypeRef(CFNumberCreate(nullptr, kCFNumberSInt32Type, &v));
+         }},
+        {"version of three and a half", "version",
+         [] {
+             const Float64 v = 3.5;
+             return CFTypeRef(CFNumberCreate(nullptr, kCFNumberFloat64Type, &v));
+         }},
+        {"version beyond 32 bits", "version",
+         [] {
+             const Float64 v = 4294967296.0;
+             return CFTypeRef(CFNumberCreate(nullptr, kCFNumberFloat64Type, &v));
+         }},
+        {"subtype as data", "subtype", [] { return CFTypeRef(CFDataCreate(nullptr, nullptr, 0)); }},
+    };
+    for (const Case& c : cases) {
+        CFMutableDictionaryRef state = copyState(unit);
+        CFTypeRef value = c.value();
+        CFDictionarySetValue(state, __CFStringMakeConstantString(c.key), value);
+        CFRelease(value);
+        ASSERT_EQ(noErr,
+                  AudioUnitSetParameter(unit, TestPlugAU::kGain, kAudioUnitScope_Global, 0, -20.0f, 0));
+        plug->RestorePreset(1);
+        EXPECT_EQ(kAudioUnitErr_InvalidPropertyValue,
+                  AudioUnitSetProperty(unit, kAudioUnitProperty_ClassInfo, kAudioUnitScope_Global, 0, &state,
+                                       sizeof state))
+            << c.name;
+        EXPECT_EQ(1, plug->GetCurrentPresetIdx()) << c.name;
+        EXPECT_EQ(1, CFGetRetainCount(state)) << c.name;
+        CFRelease(state);
+    }
+    // A whole number stored as a double is a number like any other.
+    CFMutableDictionaryRef state = copyState(unit);
+    const Float64 version = 66052.0;
+    CFNumberRef n = CFNumberCreate(nullptr, kCFNumberFloat64Type, &version);
+    CFDictionarySetValue(state, CFSTR("version"), n);
+    CFRelease(n);
+    EXPECT_EQ(noErr, AudioUnitSetProperty(unit, kAudioUnitProperty_ClassInfo, kAudioUnitScope_Global, 0,
+                                          &state, sizeof state));
+    CFRelease(state);
+    CFPropertyListRef none = nullptr;
+    EXPECT_EQ(kAudioUnitErr_InvalidPropertyValue,
+              AudioUnitSetProperty(unit, kAudioUnitProperty_ClassInfo, kAudioUnitScope_Global, 0, &none,
+                                   sizeof none));
 }
 
 } // namespace

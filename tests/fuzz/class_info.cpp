@@ -61,7 +61,8 @@ CFPropertyListRef getState(AudioUnit unit) {
 }
 
 std::string dataOf(CFPropertyListRef state) {
-    CFDataRef data = static_cast<CFDataRef>(CFDictionaryGetValue(static_cast<CFDictionaryRef>(state), CFSTR("data")));
+    CFDataRef data =
+        static_cast<CFDataRef>(CFDictionaryGetValue(static_cast<CFDictionaryRef>(state), CFSTR("data")));
     return std::string(reinterpret_cast<const char*>(CFDataGetBytePtr(data)),
                        static_cast<size_t>(CFDataGetLength(data)));
 }
@@ -78,7 +79,8 @@ bool identityHolds(CFPropertyListRef handed, CFDictionaryRef own) {
         if (!value || CFGetTypeID(value) != CFNumberGetTypeID() ||
             !CFNumberGetValue(static_cast<CFNumberRef>(value), kCFNumberSInt32Type, &v))
             return false;
-        CFNumberGetValue(static_cast<CFNumberRef>(CFDictionaryGetValue(own, key)), kCFNumberSInt32Type, &mine);
+        CFNumberGetValue(static_cast<CFNumberRef>(CFDictionaryGetValue(own, key)), kCFNumberSInt32Type,
+                         &mine);
         if (std::strcmp(name, "version") != 0 && v != mine) return false;
     }
     CFTypeRef name = CFDictionaryGetValue(dict, CFSTR("name"));
@@ -88,7 +90,8 @@ bool identityHolds(CFPropertyListRef handed, CFDictionaryRef own) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
-    static const bool factorySet = (IPlugAU::SetMakePlug([]() -> IPlugAU* { return new TestPlugAU(); }), true);
+    static const bool factorySet =
+        (IPlugAU::SetMakePlug([]() -> IPlugAU* { return new TestPlugAU(); }), true);
     (void)factorySet;
     FuzzInput in(bytes, size);
     AudioUnit unit = nullptr;
@@ -101,8 +104,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     if (in.below(16) == 0) {
         handed = CFStringCreateWithCString(kCFAllocatorDefault, "not a dictionary", kCFStringEncodingUTF8);
     } else {
-        CFMutableDictionaryRef dict = CFDictionaryCreateMutable(kCFAllocatorDefault, 0, &kCFTypeDictionaryKeyCallBacks,
-                                                                &kCFTypeDictionaryValueCallBacks);
+        CFMutableDictionaryRef dict = CFDictionaryCreateMutable(
+            kCFAllocatorDefault, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks);
         for (const char* name : kKeys) {
             CFStringRef key = __CFStringMakeConstantString(name);
             if (CFTypeRef value = makeValue(in, static_cast<CFDictionaryRef>(own), key)) {
@@ -113,8 +116,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
         if (in.flag()) CFDictionarySetValue(dict, CFSTR("extra"), CFSTR("ignored"));
         handed = dict;
     }
-    const OSStatus status = AudioUnitSetProperty(unit, kAudioUnitProperty_ClassInfo, kAudioUnitScope_Global, 0,
-                                                 &handed, sizeof handed);
+    const OSStatus status = AudioUnitSetProperty(unit, kAudioUnitProperty_ClassInfo, kAudioUnitScope_Global,
+                                                 0, &handed, sizeof handed);
     FUZZ_CHECK(status == noErr || status == kAudioUnitErr_InvalidPropertyValue, "set state %d",
                static_cast<int>(status));
     // Still the caller's: it must be alive and whole to be released here.
@@ -125,7 +128,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     CFRelease(handed);
     CFRelease(after);
     CFRelease(own);
-    FUZZ_CHECK(CFGetLiveObjectCount() == liveBefore, "CF objects leaked: %ld", CFGetLiveObjectCount() - liveBefore);
+    FUZZ_CHECK(CFGetLiveObjectCount() == liveBefore, "CF objects leaked: %ld",
+               CFGetLiveObjectCount() - liveBefore);
     FUZZ_CHECK(CloseComponent(unit) == noErr, "close");
     return 0;
 }
