@@ -68,6 +68,12 @@ namespace {
 std::atomic<IPlugAU::MakePlugProc> gMakePlug{nullptr};
 } // namespace
 
+std::atomic<IPlugAU::MakeMidiOutputProc> gMakeMidiOutput{nullptr};
+
+void IPlugAU::SetMakeMidiOutput(MakeMidiOutputProc makeOutput) {
+    gMakeMidiOutput.store(makeOutput);
+}
+
 void IPlugAU::SetMakePlug(MakePlugProc makePlug) {
     gMakePlug.store(makePlug);
 }
@@ -77,7 +83,9 @@ IPlugAU::IPlugAU(IPlugInstanceInfo, int nHostParams, int nParams, const char* ch
                  int uniqueID, int mfrID, int latency, bool plugDoesMidi, bool plugDoesChunks,
                  bool plugIsInst, int)
     : IPlugBase(nHostParams, nParams, channelIOStr, nPresets, effectName, productName, mfrName, vendorVersion,
-                uniqueID, mfrID, latency, plugDoesMidi, plugDoesChunks, plugIsInst, kAPIAU) {}
+                uniqueID, mfrID, latency, plugDoesMidi, plugDoesChunks, plugIsInst, kAPIAU) {
+    if (const MakeMidiOutputProc makeOutput = gMakeMidiOutput.load()) mMidiOutput = makeOutput();
+}
 
 IPlugAU::IPlugAU(IPlugInstanceInfo info, int nParams, const char* channelIOStr, int nPresets,
                  const char* effectName, const char* productName, const char* mfrName, int vendorVersion,
@@ -1260,8 +1268,8 @@ void IPlugAU::SetLatency(int samples) {
     IPlugBase::SetLatency(samples);
 }
 
-bool IPlugAU::SendMidiMsg(IMidiMsg*) {
-    return false;
+bool IPlugAU::SendMidiMsg(IMidiMsg* msg) {
+    return msg && mMidiOutput && mMidiOutput->Send(*msg);
 }
 
 bool IPlugAU::SendMidiMsgs(WDL_TypedBuf<IMidiMsg>* msgs) {
