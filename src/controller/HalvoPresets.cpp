@@ -19,21 +19,26 @@ constexpr std::size_t kMinChordMemoryPresetName = 4;
 bool Halvo::savePreset(std::string name, std::string author, std::string description, std::string usage,
                        int type) {
     bool saved = false;
-    if (mainPresetBox && type >= 0 && type < PresetUtil::kTypes) {
-        ByteChunk content;
-        bool built = false;
-        {
-            IMutexLock lock(this);
-            PresetFile::fillField(presetName, kPresetNameSize, name);
-            PresetFile::fillField(presetAuthor, kPresetAuthorSize, author);
-            PresetFile::fillField(presetDescription, kPresetDescriptionSize, description);
-            PresetFile::fillField(presetUsage, kPresetUsageSize, usage);
-            ByteChunk state;
-            built = SerializeState(&state) &&
-                    PresetFile::buildMainPreset(&content, NParams(), presetName, presetAuthor,
-                                                presetDescription, presetUsage, state);
+    // The editor thread runs in the host's event loop: nothing may throw into it.
+    try {
+        if (mainPresetBox && type >= 0 && type < PresetUtil::kTypes) {
+            ByteChunk content;
+            bool built = false;
+            {
+                IMutexLock lock(this);
+                PresetFile::fillField(presetName, kPresetNameSize, name);
+                PresetFile::fillField(presetAuthor, kPresetAuthorSize, author);
+                PresetFile::fillField(presetDescription, kPresetDescriptionSize, description);
+                PresetFile::fillField(presetUsage, kPresetUsageSize, usage);
+                ByteChunk state;
+                built = SerializeState(&state) &&
+                        PresetFile::buildMainPreset(&content, NParams(), presetName, presetAuthor,
+                                                    presetDescription, presetUsage, state);
+            }
+            saved = built && mainPresetBox->savePreset(name, &content, type);
         }
-        saved = built && mainPresetBox->savePreset(name, &content, type);
+    } catch (...) {
+        saved = false;
     }
     if (!saved) setStausbarText(kNotSaved);
     return saved;
@@ -41,7 +46,12 @@ bool Halvo::savePreset(std::string name, std::string author, std::string descrip
 
 bool Halvo::saveCMPreset(std::string name) {
     if (name.size() < kMinChordMemoryPresetName || !chordMemoryPresetBox) return false;
-    const bool saved = chordMemoryPresetBox->saveChordMemoryPreset(name);
+    bool saved = false;
+    try {
+        saved = chordMemoryPresetBox->saveChordMemoryPreset(name);
+    } catch (...) {
+        saved = false;
+    }
     if (!saved) setStausbarText(kNotSaved);
     return saved;
 }

@@ -181,7 +181,7 @@ TEST_F(PresetLoading, AStateLessOrDamagedFileChangesNothingButTheStatus) {
         EXPECT_STREQ(plug->presetName, "Good") << c.what;
         EXPECT_STREQ(plug->presetAuthor, "author of Good") << c.what;
         EXPECT_EQ(shown(), "Good") << c.what;
-        EXPECT_STREQ(plug->getStatusText(), "Preset could not be loaded") << c.what;
+        EXPECT_EQ(plug->getStatusText(), "Preset could not be loaded") << c.what;
     }
     // A ".k2" file of plain content loads through the same reader.
     testsupport::writeFile(kMarkerPath + "Plain.k2", goodContent);
@@ -212,7 +212,7 @@ TEST_F(PresetLoading, AFailedSaveIsReportedAndAddsNothing) {
     ASSERT_TRUE(plug->savePreset("First", "", "", "", 0));
     fs::remove_all(testsupport::root() + kMarkerPath);
     EXPECT_FALSE(plug->savePreset("Second", "", "", "", 0));
-    EXPECT_STREQ(plug->getStatusText(), "Preset could not be saved");
+    EXPECT_EQ(plug->getStatusText(), "Preset could not be saved");
     EXPECT_EQ(shown(), "First");
     EXPECT_EQ(plug->getMainPresetBox()->getUtil()->getMainMenu()->GetDataItems().size(), 1u);
     for (int type : {-1, 4})
