@@ -120,7 +120,8 @@ public:
     // texts (cut to their fields, and kept as the preset texts), written in the user folder of
     // type 0..3. False, with "Preset could not be saved" in the status bar, when nothing was
     // written.
-    bool savePreset(std::string name, std::string author, std::string description, std::string usage, int type);
+    bool savePreset(std::string name, std::string author, std::string description, std::string usage,
+                    int type);
     // Editor thread: the chord memory as a chord-memory preset; a name of fewer than 4
     // characters writes nothing. False when nothing was written.
     bool saveCMPreset(std::string name);
