@@ -291,6 +291,8 @@ TEST_F(PresetLoading, EditorAudioAndHostThreadsRunBesideTheWorker) {
     host.join();
     done = true;
     audio.join();
+    // Steps still waiting resolve to a file of their own; the final choice comes after them.
+    plug->getPresetLoader()->waitUntilIdle();
     util->getMainMenu()->SetChosenItemIdx(7002);
     util->setCurrentIndex(util->getMainMenu(), true);
     plug->getPresetLoader()->waitUntilIdle();
