@@ -13,6 +13,8 @@
 #include "PatternEngine.h"
 #include "PatternManager.h"
 #include "PatternStepper.h"
+#include "PresetBoxes.h"
+#include "PresetLoader.h"
 #include "QuiloIdentity.h"
 #include "UIEventHandler.h"
 #include "ViewManager.h"
@@ -126,6 +128,11 @@ Halvo::Halvo(IPlugInstanceInfo info, const HalvoIdentity& identity)
     router = new UIEventHandler(app, nullptr, nullptr, engine.patternManager, engine.noteEngine, this);
     router->gateLengthInSteps = settings.settings[SettingsManager::kGateLengthInSteps];
     statusText.set(kWelcomeText);
+    // The preset boxes' menus and the preset worker.
+    presetLoader = std::make_unique<PresetLoader>(this);
+    mainPresetBox = std::make_unique<MainPresetBox>(this);
+    chordMemoryPresetBox = std::make_unique<ChordMemoryPresetBox>(this);
+    presetLoader->setStepMenu(mainPresetBox->getUtil());
 
     for (int i = 0; i < SettingsManager::kNumSettings; ++i)
         setParameterFromUserInput(kSettingParams[i], settings.settings[i] ? 1.0 : 0.0);
@@ -137,6 +144,8 @@ Halvo::Halvo(IPlugInstanceInfo info, const HalvoIdentity& identity)
 }
 
 Halvo::~Halvo() {
+    // The preset worker first, while everything it uses still stands; a load under way ends.
+    presetLoader.reset();
     delete router;
     router = nullptr;
     delete app;

@@ -17,15 +17,22 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
+class ChordMemoryPresetBox;
 class ControlManager;
 class CopyPasteManager;
 class HalvoApp;
+class MainPresetBox;
 class NoteOutAction;
 class PatternEngine;
+class PresetLoader;
+namespace PresetFile {
+struct Header;
+}
 class UIEventHandler;
 
 class Halvo : public HalvoBinding, public ProcessorListener, public ControllerListener {
@@ -79,8 +86,9 @@ public:
     void changeCurrentKeyareaPatternControl(int pattern) override;
     // A chord-memory preset was loaded: the chord-memory slot selection goes back to slot 1.
     void CMPresetLoaded() override;
-    void nextPreset() override {}
-    void previousPreset() override {}
+    // Audio thread: asks the preset worker to step, without allocation or lock.
+    void nextPreset() override;
+    void previousPreset() override;
     void toggleStepControlOnOff(int lane) override;
     void toggleHoldOnOff() override;
     void toggleHoldBypassOnOff() override;
@@ -107,6 +115,29 @@ public:
     // "MIDI learn" of a control: the next controller learned belongs to control index (-1: none).
     void setPendingMidiLearnControl(int controlIndex) { pendingMidiLearnControl = controlIndex; }
     int getPendingMidiLearnControl() const { return pendingMidiLearnControl; }
+
+    // Presets (HalvoPresets.cpp). Editor thread: a main preset of the current state with the
+    // texts (cut to their fields, and kept as the preset texts), written in the user folder of
+    // type 0..3. False, with "Preset could not be saved" in the status bar, when nothing was
+    // written.
+    bool savePreset(std::string name, std::string author, std::string description, std::string usage,
+                    int type);
+    // Editor thread: the chord memory as a chord-memory preset; a name of fewer than 4
+    // characters writes nothing. False when nothing was written.
+    bool saveCMPreset(std::string name);
+    // Set from the moment a main preset load is asked for until no load is left to do.
+    bool isLoadingPreset() const;
+    PresetLoader* getPresetLoader() const { return presetLoader.get(); }
+    MainPresetBox* getMainPresetBox() const { return mainPresetBox.get(); }
+    ChordMemoryPresetBox* getChordMemoryPresetBox() const { return chordMemoryPresetBox.get(); }
+    // How many states a host has restored: a preset read while one came in is not applied.
+    unsigned hostRestoreCount() const { return hostRestores.load(); }
+    // Preset worker: under the plug-in's mutex, applies the state at the header's position and
+    // then its texts, unless a host restored a state since restoresAtRequest. True when applied;
+    // a refused state changes nothing but the status text.
+    bool applyPreset(ByteChunk* content, const PresetFile::Header& header, unsigned restoresAtRequest);
+    // Preset worker: "Preset could not be loaded", and the main box shows the preset in effect.
+    void presetNotLoaded();
 
     // The global volume (parameter 0) moves every velocity by volume - 64.
     std::atomic<double> globalVolume{0.0};
@@ -271,6 +302,14 @@ private:
     void migrateCCLaneSwitches(const ByteChunk* chunk, int paramPos, int version);
     // Versions 1 and 2: the switches of lanes 0-8 rebuilt from the steps' on/off.
     void rebuildLaneSwitches();
+
+    std::unique_ptr<MainPresetBox> mainPresetBox;
+    std::unique_ptr<ChordMemoryPresetBox> chordMemoryPresetBox;
+    std::atomic<unsigned> hostRestores{0};
+    // Under the plug-in's mutex: the state being restored is a preset's.
+    bool applyingPreset = false;
+    // Last member: its worker is stopped before anything it uses goes.
+    std::unique_ptr<PresetLoader> presetLoader;
 };
 
 // Builds one instance with the instance record of its bundle (empty for VST3); instances are built one

@@ -143,6 +143,8 @@ bool Halvo::savePresetVersion1(ByteChunk* chunk) {
 
 int Halvo::UnserializeState(ByteChunk* chunk, int startPos, bool skipFlagged) {
     IMutexLock lock(this);
+    // A preset read while a host restored its state must not undo that restore.
+    if (!applyingPreset) hostRestores.fetch_add(1);
     restoring = true;
     router->showInfo = false;
 

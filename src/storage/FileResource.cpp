@@ -266,6 +266,31 @@ std::vector<std::string> FileResource::getControlZoneSettings() {
     return lines;
 }
 
+bool FileResource::readBytes(const std::string& path, std::size_t maxBytes, std::vector<unsigned char>* out) {
+    if (!out) return false;
+    out->clear();
+    int fd = openRegularFile(path);
+    if (fd < 0) return false;
+    bool ok = true;
+    unsigned char buf[4096];
+    while (out->size() < maxBytes) {
+        ssize_t n = ::read(fd, buf, std::min(sizeof buf, maxBytes - out->size()));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) ok = false;
+        if (n <= 0) break;
+        out->insert(out->end(), buf, buf + n);
+    }
+    ::close(fd);
+    return ok;
+}
+
+bool FileResource::regularFileSize(const std::string& path, std::size_t* size) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    if (size) *size = static_cast<std::size_t>(st.st_size);
+    return true;
+}
+
 bool FileResource::readLines(const std::string& path, int maxLines, std::vector<std::string>& lines) {
     int fd = openRegularFile(path);
     if (fd < 0) return false;

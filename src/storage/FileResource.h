@@ -65,6 +65,12 @@ public:
     // A last line without a line feed counts. False when the file cannot be opened as a
     // regular file or a read fails; lines then holds what was read before.
     static bool readLines(const std::string& path, int maxLines, std::vector<std::string>& lines);
+    // Reads at most maxBytes bytes of a regular file into out (replacing its content). False when
+    // the path is no regular file once links are followed, cannot be opened, or a read fails.
+    static bool readBytes(const std::string& path, std::size_t maxBytes, std::vector<unsigned char>* out);
+    // Whether the path is a regular file once links are followed (no FIFO, device, socket or
+    // dangling link), and its size then.
+    static bool regularFileSize(const std::string& path, std::size_t* size);
     // Writes the bytes to a new temporary file in the same folder and renames it over the path,
     // so the path holds either its old content or the whole new one, and a link planted at the
     // path is replaced, not followed. False when anything failed; the temporary file is removed.

@@ -1,0 +1,107 @@
+#include "Halvo.h"
+
+#include "PresetBoxes.h"
+#include "PresetFile.h"
+#include "PresetLoader.h"
+#include "PresetUtil.h"
+
+#include <cstdio>
+
+namespace {
+
+constexpr const char* kNotSaved = "Preset could not be saved";
+constexpr const char* kNotLoaded = "Preset could not be loaded";
+// Shorter chord-memory preset names are refused (the save dialog refuses them too).
+constexpr std::size_t kMinChordMemoryPresetName = 4;
+
+} // namespace
+
+bool Halvo::savePreset(std::string name, std::string author, std::string description, std::string usage,
+                       int type) {
+    bool saved = false;
+    // The editor thread runs in the host's event loop: nothing may throw into it.
+    try {
+        if (mainPresetBox && type >= 0 && type < PresetUtil::kTypes) {
+            ByteChunk content;
+            bool built = false;
+            {
+                IMutexLock lock(this);
+                PresetFile::fillField(presetName, kPresetNameSize, name);
+                PresetFile::fillField(presetAuthor, kPresetAuthorSize, author);
+                PresetFile::fillField(presetDescription, kPresetDescriptionSize, description);
+                PresetFile::fillField(presetUsage, kPresetUsageSize, usage);
+                ByteChunk state;
+                built = SerializeState(&state) &&
+                        PresetFile::buildMainPreset(&content, NParams(), presetName, presetAuthor,
+                                                    presetDescription, presetUsage, state);
+            }
+            saved = built && mainPresetBox->savePreset(name, &content, type);
+        }
+    } catch (...) {
+        saved = false;
+    }
+    if (!saved) setStausbarText(kNotSaved);
+    return saved;
+}
+
+bool Halvo::saveCMPreset(std::string name) {
+    if (name.size() < kMinChordMemoryPresetName || !chordMemoryPresetBox) return false;
+    bool saved = false;
+    try {
+        saved = chordMemoryPresetBox->saveChordMemoryPreset(name);
+    } catch (...) {
+        saved = false;
+    }
+    if (!saved) setStausbarText(kNotSaved);
+    return saved;
+}
+
+bool Halvo::isLoadingPreset() const {
+    return presetLoader && presetLoader->isLoading();
+}
+
+void Halvo::nextPreset() {
+    if (presetLoader) presetLoader->requestStep(true);
+}
+
+void Halvo::previousPreset() {
+    if (presetLoader) presetLoader->requestStep(false);
+}
+
+bool Halvo::applyPreset(ByteChunk* content, const PresetFile::Header& header, unsigned restoresAtRequest) {
+    int result = 0;
+    {
+        IMutexLock lock(this);
+        // The host restored a state while the file was read: its state came later and stays.
+        if (hostRestores.load() != restoresAtRequest) {
+            if (mainPresetBox)
+                mainPresetBox->indexChanged(presetName[0] ? presetName : PresetBoxBase::kNoPresetName);
+            return false;
+        }
+        applyingPreset = true;
+        result = UnserializeState(content, header.statePosition, true);
+        applyingPreset = false;
+        if (result > 0) {
+            PresetFile::fillField(presetName, kPresetNameSize, header.name);
+            PresetFile::fillField(presetAuthor, kPresetAuthorSize, header.author);
+            PresetFile::fillField(presetDescription, kPresetDescriptionSize, header.description);
+            PresetFile::fillField(presetUsage, kPresetUsageSize, header.usage);
+        }
+    }
+    if (result <= 0) {
+        presetNotLoaded();
+        return false;
+    }
+    return true;
+}
+
+void Halvo::presetNotLoaded() {
+    setStausbarText(kNotLoaded);
+    std::string inEffect;
+    {
+        IMutexLock lock(this);
+        inEffect = presetName;
+    }
+    if (mainPresetBox)
+        mainPresetBox->indexChanged(inEffect.empty() ? PresetBoxBase::kNoPresetName : inEffect.c_str());
+}

@@ -1,0 +1,100 @@
+#include "PresetBoxes.h"
+
+#include "ChordMemory.h"
+#include "FileResource.h"
+#include "Halvo.h"
+#include "IPlugStructs.h"
+#include "PresetFile.h"
+#include "PresetLoader.h"
+#include "PresetUtil.h"
+
+#include <vector>
+
+bool writeGzipPreset(const std::string& path, const ByteChunk* content) {
+    if (!content) return false;
+    std::vector<unsigned char> compressed;
+    return PresetFile::gzipCompress(content->Data(), static_cast<std::size_t>(content->Size()),
+                                    &compressed) &&
+           FileResource::writeFileAtomically(path, compressed.data(), compressed.size());
+}
+
+PresetBoxBase::PresetBoxBase(Halvo* plug) : plug(plug) {}
+
+PresetBoxBase::~PresetBoxBase() = default;
+
+std::string PresetBoxBase::getShownName() const {
+    std::lock_guard<std::mutex> lock(nameMutex);
+    return shownName;
+}
+
+void PresetBoxBase::setCurrentPresetName(const char* name) {
+    if (!name || !*name) return;
+    std::lock_guard<std::mutex> lock(nameMutex);
+    shownName = name;
+}
+
+void PresetBoxBase::indexChanged(const char* name) {
+    std::lock_guard<std::mutex> lock(nameMutex);
+    shownName = name ? name : "";
+}
+
+bool PresetBoxBase::step(bool next) {
+    return util && util->step(next);
+}
+
+MainPresetBox::MainPresetBox(Halvo* plug) : PresetBoxBase(plug) {
+    util = std::make_unique<PresetUtil>("presets", this, ".k2", ".k2z", true);
+}
+
+bool MainPresetBox::savePreset(const std::string& name, ByteChunk* content, int type) {
+    if (!util->savePreset(name, type, content)) return false;
+    indexChanged(util->convertSavedFileName(name).c_str());
+    return true;
+}
+
+bool MainPresetBox::savePreset(std::vector<unsigned char>* out, void* data) {
+    const ByteChunk* content = static_cast<const ByteChunk*>(data);
+    if (!out || !content) return false;
+    out->assign(content->Data(), content->Data() + content->Size());
+    return true;
+}
+
+bool MainPresetBox::saveGZPreset(std::string* path, void* data) {
+    return path && writeGzipPreset(*path, static_cast<const ByteChunk*>(data));
+}
+
+void MainPresetBox::loadGZPreset(int, std::string* path, std::string name) {
+    if (!path) return;
+    if (PresetLoader* loader = plug->getPresetLoader()) loader->requestFile(*path, name);
+    indexChanged(name.c_str());
+}
+
+ChordMemoryPresetBox::ChordMemoryPresetBox(Halvo* plug) : PresetBoxBase(plug) {
+    util = std::make_unique<PresetUtil>("presets/chordmemory", this, ".cmb", "", false);
+}
+
+bool ChordMemoryPresetBox::saveChordMemoryPreset(const std::string& name) {
+    setCurrentPresetName(name.c_str());
+    return util->savePreset(name, -1, nullptr);
+}
+
+bool ChordMemoryPresetBox::savePreset(std::vector<unsigned char>* out, void*) {
+    if (!out) return false;
+    // A state restore edits the chord memory under the plug-in's mutex.
+    IPlugBase::IMutexLock lock(plug);
+    *out = PresetFile::writeChordPreset(*plug->getEngine().chordMemory);
+    return true;
+}
+
+void ChordMemoryPresetBox::loadPreset(const std::vector<unsigned char>& bytes, std::string name) {
+    const PresetFile::ChordPreset preset = PresetFile::parseChordPreset(bytes.data(), bytes.size());
+    {
+        IPlugBase::IMutexLock lock(plug);
+        PresetFile::applyChordPreset(preset, *plug->getEngine().chordMemory);
+    }
+    setCurrentPresetName(name.c_str());
+}
+
+bool ChordMemoryPresetBox::saveGZPreset(std::string* path, void* data) {
+    return path && writeGzipPreset(*path, static_cast<const ByteChunk*>(data));
+}

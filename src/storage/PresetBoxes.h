@@ -1,0 +1,76 @@
+// What the two preset boxes do with presets, apart from the text controls that will show them:
+// the main box over "presets" (typed menus, ".k2" and ".k2z") and the chord-memory box over
+// "presets/chordmemory" (".cmb"). Each owns its PresetUtil and keeps the name the box shows.
+//
+// Threads: the editor thread chooses and saves; the preset worker steps the main box and sets
+// its shown name. The shown name is read and written under its own lock.
+#pragma once
+
+#include "IndexChangedListener.h"
+
+#include <memory>
+#include <mutex>
+#include <string>
+
+class ByteChunk;
+class Halvo;
+class PresetUtil;
+
+class PresetBoxBase : public IndexChangedListener {
+public:
+    // What a box shows before any preset was chosen.
+    static constexpr const char* kNoPresetName = "------";
+
+    ~PresetBoxBase() override;
+    PresetBoxBase(const PresetBoxBase&) = delete;
+    PresetBoxBase& operator=(const PresetBoxBase&) = delete;
+    PresetUtil* getUtil() const { return util.get(); }
+    std::string getShownName() const;
+    // A non-empty name becomes the shown one; an empty one leaves it.
+    void setCurrentPresetName(const char* name);
+    void indexChanged(const char* name) override;
+    // Previous or next preset file of the menu, made current and loaded (editor thread).
+    bool step(bool next);
+
+protected:
+    explicit PresetBoxBase(Halvo* plug);
+    Halvo* plug;
+    std::unique_ptr<PresetUtil> util;
+
+private:
+    mutable std::mutex nameMutex;
+    std::string shownName = kNoPresetName;
+};
+
+class MainPresetBox : public PresetBoxBase {
+public:
+    // Builds the menu (creating missing folders).
+    explicit MainPresetBox(Halvo* plug);
+    // Writes the main preset content in the user folder of the type and shows the cleaned name.
+    // False, showing nothing new, when it could not be written.
+    bool savePreset(const std::string& name, ByteChunk* content, int type);
+
+    bool savePreset(std::vector<unsigned char>* out, void* data) override;
+    // ".k2" files load through the gzip reader, which takes plain content as it is.
+    void loadPreset(const std::vector<unsigned char>&, std::string) override {}
+    bool saveGZPreset(std::string* path, void* data) override;
+    // Hands the file to the preset worker and shows the name.
+    void loadGZPreset(int size, std::string* path, std::string name) override;
+};
+
+class ChordMemoryPresetBox : public PresetBoxBase {
+public:
+    explicit ChordMemoryPresetBox(Halvo* plug);
+    // Shows the name as typed and writes the chord memory in the user folder.
+    bool saveChordMemoryPreset(const std::string& name);
+
+    // The chord writer: the chord memory's slots (data is not used).
+    bool savePreset(std::vector<unsigned char>* out, void* data) override;
+    // The chord reader: parsed whole, then applied under the plug-in's mutex.
+    void loadPreset(const std::vector<unsigned char>& bytes, std::string name) override;
+    bool saveGZPreset(std::string* path, void* data) override;
+    void loadGZPreset(int, std::string*, std::string) override {}
+};
+
+// The gzip writer of both boxes: the ByteChunk's bytes compressed in memory and written whole.
+bool writeGzipPreset(const std::string& path, const ByteChunk* content);

@@ -1,0 +1,307 @@
+#include "ChordMemory.h"
+#include "FileResource.h"
+#include "Halvo.h"
+#include "IPopupMenu.h"
+#include "ParamMap.h"
+#include "PresetBoxes.h"
+#include "PresetFile.h"
+#include "PresetLoader.h"
+#include "PresetUtil.h"
+#include "QuiloIdentity.h"
+#include "SupportFolder.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <atomic>
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kUser = "presets/User/";
+const std::string kMarkerPath = "presets/User/1 bass/";
+
+std::string decompressed(const std::string& relative) {
+    std::string path = testsupport::root() + relative;
+    ByteChunk chunk;
+    if (!FileResource().decompress_one_file(&path, 0, &chunk)) return "<unreadable>";
+    return std::string(reinterpret_cast<const char*>(chunk.Data()), static_cast<std::size_t>(chunk.Size()));
+}
+
+std::string serialized(Halvo& plug) {
+    ByteChunk state;
+    EXPECT_TRUE(plug.SerializeState(&state));
+    return std::string(reinterpret_cast<const char*>(state.Data()), static_cast<std::size_t>(state.Size()));
+}
+
+} // namespace
+
+class PresetLoading : public SupportFolderTest {
+protected:
+    void SetUp() override {
+        SupportFolderTest::SetUp();
+        plug = std::make_unique<Halvo>(IPlugInstanceInfo(), kQuiloVST3Identity);
+        plug->runBlock(64);
+    }
+    void TearDown() override {
+        plug.reset();
+        SupportFolderTest::TearDown();
+    }
+
+    double volume() const { return plug->GetParam(ParamMap::kGlobalVolume)->Value(); }
+    void setVolume(double v) {
+        plug->GetParam(ParamMap::kGlobalVolume)->SetLimited(v);
+        plug->OnParamChange(ParamMap::kGlobalVolume);
+    }
+    // Saves a preset of the given volume as "<name>" of type 0.
+    void savePresetWithVolume(const std::string& name, double v) {
+        setVolume(v);
+        ASSERT_TRUE(plug->savePreset(name, "author of " + name, "desc", "use", 0));
+    }
+    void load(const std::string& relative, const std::string& name) {
+        plug->getPresetLoader()->requestFile(testsupport::root() + relative, name);
+        plug->getPresetLoader()->waitUntilIdle();
+        EXPECT_FALSE(plug->isLoadingPreset());
+    }
+    std::string shown() const { return plug->getMainPresetBox()->getShownName(); }
+
+    std::unique_ptr<Halvo> plug;
+};
+
+TEST_F(PresetLoading, SavedPresetHoldsHeaderAndStateByteForByte) {
+    ASSERT_TRUE(plug->savePreset("Arp", "ab", "", "", 0));
+    const std::string content = decompressed(kMarkerPath + "Arp.k2z");
+    const std::string state = serialized(*plug);
+    ASSERT_EQ(content.size(), 606 + state.size());
+    EXPECT_EQ(content.substr(0, 4), std::string("\0\0\0\1", 4));
+    const int count = plug->NParams();
+    EXPECT_EQ(content.substr(4, 4),
+              (std::string{static_cast<char>(count >> 24), static_cast<char>(count >> 16),
+                           static_cast<char>(count >> 8), static_cast<char>(count)}));
+    EXPECT_EQ(content.substr(8, 4), std::string("Arp\0", 4));
+    EXPECT_EQ(content.substr(41, 3), std::string("ab\0", 3));
+    const std::size_t L = state.size();
+    EXPECT_EQ(content.substr(602, 4), (std::string{static_cast<char>(L >> 24), static_cast<char>(L >> 16),
+                                                   static_cast<char>(L >> 8), static_cast<char>(L)}));
+    EXPECT_EQ(content.substr(606), state);
+    EXPECT_STREQ(plug->presetName, "Arp");
+    EXPECT_STREQ(plug->presetAuthor, "ab");
+    EXPECT_EQ(shown(), "Arp");
+    IPopupMenu* bass = plug->getMainPresetBox()->getUtil()->getUserMenu()->GetItem(0)->GetSubmenu();
+    ASSERT_EQ(bass->GetNItems(), 1);
+    EXPECT_EQ(bass->GetItem(0)->GetData(), testsupport::root() + kMarkerPath + "Arp.k2z");
+}
+
+TEST_F(PresetLoading, LongTextsAreCutAndCleanedNamesShown) {
+    const std::string name(40, 'N');
+    ASSERT_TRUE(
+        plug->savePreset(name + ":", std::string(60, 'a'), std::string(300, 'd'), std::string(300, 'u'), 3));
+    const std::string content = decompressed("presets/User/4 misc/" + name + ".k2z");
+    ASSERT_GT(content.size(), 606u);
+    EXPECT_EQ(content.substr(8, 33), std::string(32, 'N') + '\0');
+    EXPECT_EQ(content.substr(41, 51), std::string(50, 'a') + '\0');
+    EXPECT_EQ(content.substr(92, 255), std::string(254, 'd') + '\0');
+    EXPECT_EQ(content.substr(347, 255), std::string(254, 'u') + '\0');
+    EXPECT_EQ(plug->presetName, std::string(32, 'N'));
+    EXPECT_EQ(shown(), name);
+}
+
+TEST_F(PresetLoading, ChoosingASavedPresetRestoresItsStateAndTexts) {
+    savePresetWithVolume("Loud", 100.0);
+    savePresetWithVolume("Soft", 20.0);
+    EXPECT_STREQ(plug->presetName, "Soft");
+    load(kMarkerPath + "Loud.k2z", "Loud");
+    EXPECT_EQ(volume(), 100.0);
+    EXPECT_STREQ(plug->presetName, "Loud");
+    EXPECT_STREQ(plug->presetAuthor, "author of Loud");
+    EXPECT_STREQ(plug->presetDescription, "desc");
+    EXPECT_STREQ(plug->presetUsage, "use");
+
+    // The same through the menu and through the audio thread's step.
+    PresetUtil* util = plug->getMainPresetBox()->getUtil();
+    util->getMainMenu()->SetChosenItemIdx(7002);
+    util->setCurrentIndex(util->getMainMenu(), true);
+    plug->getPresetLoader()->waitUntilIdle();
+    EXPECT_EQ(volume(), 20.0);
+    plug->nextPreset();
+    plug->getPresetLoader()->waitUntilIdle();
+    EXPECT_EQ(volume(), 100.0);
+    EXPECT_EQ(shown(), "Loud");
+    plug->previousPreset();
+    plug->getPresetLoader()->waitUntilIdle();
+    EXPECT_EQ(volume(), 20.0);
+    EXPECT_STREQ(plug->presetName, "Soft");
+}
+
+TEST_F(PresetLoading, AStateLessOrDamagedFileChangesNothingButTheStatus) {
+    savePresetWithVolume("Good", 77.0);
+    const std::string good = testsupport::readFile(kMarkerPath + "Good.k2z");
+    const std::string goodContent = decompressed(kMarkerPath + "Good.k2z");
+    std::mt19937 random(7);
+    std::string noise(1 << 20, '\0');
+    for (char& c : noise)
+        c = static_cast<char>(random());
+    // Random bytes behind a gzip member's magic: the reader refuses the stream.
+    noise[0] = '\x1f';
+    noise[1] = '\x8b';
+    noise[2] = '\x08';
+    std::string bomb;
+    {
+        std::vector<unsigned char> zeros;
+        const std::string big(FileResource::kMaxDecompressedSize + 4096, '\0');
+        ASSERT_TRUE(PresetFile::gzipCompress(big.data(), big.size(), &zeros));
+        bomb.assign(zeros.begin(), zeros.end());
+    }
+    struct Case {
+        const char* what;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"gzip bomb", bomb},
+        {"cut in the middle", good.substr(0, good.size() / 2)},
+        {"1 MB of random bytes", noise},
+        {"empty", ""},
+        // Plain content is taken as it is: the header alone, or header and a cut state head.
+        {"605 plain bytes", goodContent.substr(0, 605)},
+        {"header and a state too short", goodContent.substr(0, 606 + 100)},
+    };
+    for (const Case& c : cases) {
+        setVolume(33.0);
+        testsupport::writeFile(kMarkerPath + "Bad.k2z", c.bytes);
+        plug->runBlock(64);
+        load(kMarkerPath + "Bad.k2z", "Bad");
+        EXPECT_EQ(volume(), 33.0) << c.what;
+        EXPECT_STREQ(plug->presetName, "Good") << c.what;
+        EXPECT_STREQ(plug->presetAuthor, "author of Good") << c.what;
+        EXPECT_EQ(shown(), "Good") << c.what;
+        EXPECT_EQ(plug->getStatusText(), "Preset could not be loaded") << c.what;
+    }
+    // A ".k2" file of plain content loads through the same reader.
+    testsupport::writeFile(kMarkerPath + "Plain.k2", goodContent);
+    load(kMarkerPath + "Plain.k2", "Plain");
+    EXPECT_EQ(volume(), 77.0);
+}
+
+TEST_F(PresetLoading, AHostRestoreDuringTheReadWins) {
+    savePresetWithVolume("Preset", 90.0);
+    setVolume(10.0);
+    const std::string state = serialized(*plug);
+    const unsigned before = plug->hostRestoreCount();
+    ByteChunk chunk;
+    chunk.PutBytes(state.data(), static_cast<int>(state.size()));
+    plug->UnserializeState(&chunk, 0, false);
+    EXPECT_EQ(plug->hostRestoreCount(), before + 1);
+    EXPECT_FALSE(
+        FileLoaderRunnable::run(testsupport::root() + kMarkerPath + "Preset.k2z", plug.get(), 0, before));
+    EXPECT_EQ(volume(), 10.0);
+    // Preset loads are not host restores.
+    EXPECT_TRUE(
+        FileLoaderRunnable::run(testsupport::root() + kMarkerPath + "Preset.k2z", plug.get(), 0, before + 1));
+    EXPECT_EQ(volume(), 90.0);
+    EXPECT_EQ(plug->hostRestoreCount(), before + 1);
+}
+
+TEST_F(PresetLoading, AFailedSaveIsReportedAndAddsNothing) {
+    ASSERT_TRUE(plug->savePreset("First", "", "", "", 0));
+    fs::remove_all(testsupport::root() + kMarkerPath);
+    EXPECT_FALSE(plug->savePreset("Second", "", "", "", 0));
+    EXPECT_EQ(plug->getStatusText(), "Preset could not be saved");
+    EXPECT_EQ(shown(), "First");
+    EXPECT_EQ(plug->getMainPresetBox()->getUtil()->getMainMenu()->GetDataItems().size(), 1u);
+    for (int type : {-1, 4})
+        EXPECT_FALSE(plug->savePreset("Typed", "", "", "", type)) << type;
+    EXPECT_FALSE(fs::exists(testsupport::root() + kUser + "Typed.k2z"));
+}
+
+TEST_F(PresetLoading, ChordMemoryPresetsSaveAndLoadEverySlot) {
+    ChordMemory& memory = *plug->getEngine().chordMemory;
+    EXPECT_FALSE(plug->saveCMPreset("abc"));
+    EXPECT_FALSE(fs::exists(testsupport::root() + "presets/chordmemory/User/abc.cmb"));
+    memory.setChordBaseKey(0, 48);
+    memory.enableKeyInChord(0, 52, true);
+    memory.enableKeyInChord(0, 55, true);
+    memory.enableKeyInChord(9, 100, true);
+    const std::vector<unsigned char> expected = PresetFile::writeChordPreset(memory);
+    ASSERT_TRUE(plug->saveCMPreset("abcd"));
+    const std::string file = testsupport::readFile("presets/chordmemory/User/abcd.cmb");
+    EXPECT_EQ(file, std::string(expected.begin(), expected.end()));
+    EXPECT_EQ(file.size(), 4u + 16 * 8 + 3 * 4);
+    EXPECT_EQ(plug->getChordMemoryPresetBox()->getShownName(), "abcd");
+
+    memory.resetAll();
+    memory.enableKeyInChord(3, 60, true);
+    PresetUtil* util = plug->getChordMemoryPresetBox()->getUtil();
+    util->getMainMenu()->SetChosenItemIdx(2001);
+    util->setCurrentIndex(util->getMainMenu(), true);
+    EXPECT_EQ(PresetFile::writeChordPreset(memory), expected);
+    EXPECT_FALSE(memory.isChordKeyEnabled(3, 60));
+}
+
+TEST_F(PresetLoading, TheLatestChoiceIsLoadedAndTheWorkerEndsWithTheInstance) {
+    for (int i = 0; i < 4; ++i)
+        savePresetWithVolume("P" + std::to_string(i), 10.0 + i);
+    for (int i = 0; i < 4; ++i)
+        plug->getPresetLoader()->requestFile(
+            testsupport::root() + kMarkerPath + "P" + std::to_string(i) + ".k2z", "P" + std::to_string(i));
+    EXPECT_TRUE(plug->isLoadingPreset());
+    plug->getPresetLoader()->waitUntilIdle();
+    EXPECT_EQ(volume(), 13.0);
+    EXPECT_STREQ(plug->presetName, "P3");
+
+    // Destroyed during a load: the worker stops before the instance goes.
+    plug->getPresetLoader()->requestFile(testsupport::root() + kMarkerPath + "P0.k2z", "P0");
+    plug.reset();
+    plug = std::make_unique<Halvo>(IPlugInstanceInfo(), kQuiloVST3Identity);
+    EXPECT_FALSE(plug->isLoadingPreset());
+}
+
+// Editor, audio and host threads at once; the sanitizer build sees every hand-over.
+TEST_F(PresetLoading, EditorAudioAndHostThreadsRunBesideTheWorker) {
+    const int kPresets = 3;
+    for (int i = 0; i < kPresets; ++i)
+        savePresetWithVolume("P" + std::to_string(i), 40.0 + i);
+    std::atomic<bool> done{false};
+    std::thread audio([&] {
+        for (int b = 0; !done.load(); ++b) {
+            plug->runBlock(128);
+            if (b % 7 == 0) plug->nextPreset();
+        }
+    });
+    std::thread host([&] {
+        for (int i = 0; i < 4; ++i) {
+            ByteChunk state;
+            plug->SerializeState(&state);
+            plug->UnserializeState(&state, 0, false);
+        }
+    });
+    PresetUtil* util = plug->getMainPresetBox()->getUtil();
+    for (int i = 0; i < 12; ++i) {
+        util->getMainMenu()->SetChosenItemIdx(7001 + i % kPresets);
+        util->setCurrentIndex(util->getMainMenu(), true);
+        if (i % 4 == 0) plug->getMainPresetBox()->step(i % 8 == 0);
+        EXPECT_FALSE(plug->getMainPresetBox()->getShownName().empty());
+    }
+    host.join();
+    done = true;
+    audio.join();
+    // Steps still waiting resolve to a file of their own; the final choice comes after them.
+    plug->getPresetLoader()->waitUntilIdle();
+    util->getMainMenu()->SetChosenItemIdx(7002);
+    util->setCurrentIndex(util->getMainMenu(), true);
+    plug->getPresetLoader()->waitUntilIdle();
+    EXPECT_EQ(volume(), 41.0);
+    EXPECT_STREQ(plug->presetName, "P1");
+    EXPECT_EQ(shown(), "P1");
+
+    // Destroyed while the audio thread's steps keep the worker busy.
+    for (int i = 0; i < 8; ++i)
+        plug->nextPreset();
+    plug.reset();
+}
