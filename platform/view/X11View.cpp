@@ -41,8 +41,8 @@ bool IsPlainTrueColor(Display* d, Visual* v) {
     templ.visualid = XVisualIDFromVisual(v);
     int n = 0;
     XVisualInfo* info = XGetVisualInfo(d, VisualIDMask, &templ, &n);
-    bool ok = info && n > 0 && info->depth == 24 && info->c_class == TrueColor && info->red_mask == 0xff0000 &&
-              info->green_mask == 0xff00 && info->blue_mask == 0xff;
+    bool ok = info && n > 0 && info->depth == 24 && info->c_class == TrueColor &&
+              info->red_mask == 0xff0000 && info->green_mask == 0xff00 && info->blue_mask == 0xff;
     if (info) XFree(info);
     if (!ok) return false;
     int nFormats = 0;
@@ -71,16 +71,16 @@ std::unique_ptr<X11View> X11View::Open(IGraphicsLinux* graphics, void* parent) {
         return nullptr;
     }
     const ::Window owner = parent ? ::Window(reinterpret_cast<uintptr_t>(parent)) : RootWindow(d, screen);
-    x->window = XCreateSimpleWindow(d, owner, 0, 0, unsigned(graphics->Width()), unsigned(graphics->Height()), 0,
-                                    BlackPixel(d, screen), BlackPixel(d, screen));
+    x->window = XCreateSimpleWindow(d, owner, 0, 0, unsigned(graphics->Width()), unsigned(graphics->Height()),
+                                    0, BlackPixel(d, screen), BlackPixel(d, screen));
     XSelectInput(d, x->window,
                  ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask |
                      StructureNotifyMask);
     if (parent) {
         const Atom info = XInternAtom(d, "_XEMBED_INFO", False);
         const long value[2] = {0, kXEmbedMapped};
-        XChangeProperty(d, x->window, info, info, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(value),
-                        2);
+        XChangeProperty(d, x->window, info, info, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(value), 2);
     } else {
         XStoreName(d, x->window, "Quilo");
         x->deleteWindow = XInternAtom(d, "WM_DELETE_WINDOW", False);

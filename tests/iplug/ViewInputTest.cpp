@@ -9,10 +9,10 @@ TEST(ViewInput, KeysMapToTheEditorsCodes) {
     struct Case {
         unsigned ch;
         int code;
-    } cases[] = {{' ', 0},  {'0', 5},  {'9', 14}, {'a', 15}, {'z', 40}, {'A', 15},  {'Z', 40},
-                 {'!', -1}, {'/', -1}, {':', -1}, {'@', -1}, {'[', -1}, {'`', -1},  {'{', -1},
-                 {0, -1},   {0xe9, -1}};
-    for (const Case& c : cases) EXPECT_EQ(ViewKey::FromChar(c.ch), c.code) << c.ch;
+    } cases[] = {{' ', 0},  {'0', 5},  {'9', 14}, {'a', 15}, {'z', 40}, {'A', 15}, {'Z', 40}, {'!', -1},
+                 {'/', -1}, {':', -1}, {'@', -1}, {'[', -1}, {'`', -1}, {'{', -1}, {0, -1},   {0xe9, -1}};
+    for (const Case& c : cases)
+        EXPECT_EQ(ViewKey::FromChar(c.ch), c.code) << c.ch;
 }
 
 TEST(ViewInput, Vst3KeysUseVirtualCodesThenTheCharacter) {
@@ -21,12 +21,23 @@ TEST(ViewInput, Vst3KeysUseVirtualCodesThenTheCharacter) {
         short keyCode;
         int code;
     } cases[] = {
-        {0, 12, ViewKey::kUp},     {0, 14, ViewKey::kDown}, {0, 11, ViewKey::kLeft}, {0, 13, ViewKey::kRight},
-        {0, 7, ViewKey::kSpace},   {u'q', 0, 15 + 16},      {u'Q', 0, 15 + 16},      {u'7', 0, 12},
-        {0, 128, ViewKey::kDigit0}, {0, 137, 14},           {0, 138, -1},            {0, 127, -1},
-        {u'#', 0, -1},             {u'b', 12, ViewKey::kUp},
+        {0, 12, ViewKey::kUp},
+        {0, 14, ViewKey::kDown},
+        {0, 11, ViewKey::kLeft},
+        {0, 13, ViewKey::kRight},
+        {0, 7, ViewKey::kSpace},
+        {u'q', 0, 15 + 16},
+        {u'Q', 0, 15 + 16},
+        {u'7', 0, 12},
+        {0, 128, ViewKey::kDigit0},
+        {0, 137, 14},
+        {0, 138, -1},
+        {0, 127, -1},
+        {u'#', 0, -1},
+        {u'b', 12, ViewKey::kUp},
     };
-    for (const Case& c : cases) EXPECT_EQ(ViewKey::FromVST3(c.key, c.keyCode), c.code) << c.keyCode;
+    for (const Case& c : cases)
+        EXPECT_EQ(ViewKey::FromVST3(c.key, c.keyCode), c.code) << c.keyCode;
 }
 
 TEST(ViewInput, ViewAndX11PointsReachTheEditorShiftedAsOnTheMac) {
@@ -51,10 +62,14 @@ TEST(ViewInput, ModifiersFollowTheButtonAndState) {
         unsigned state;
         bool L, R, S, C, A;
     } cases[] = {
-        {1, 0, true, false, false, false, false},         {1, kSuper, true, true, false, false, false},
-        {3, 0, false, true, false, false, false},         {3, kShift | kControl, false, true, true, true, false},
-        {1, kAlt, true, false, false, false, true},       {0, 0, true, false, false, false, false},
-        {0, kSuper | kAlt, true, true, false, false, true}, {0, kShift, true, false, true, false, false},
+        {1, 0, true, false, false, false, false},
+        {1, kSuper, true, true, false, false, false},
+        {3, 0, false, true, false, false, false},
+        {3, kShift | kControl, false, true, true, true, false},
+        {1, kAlt, true, false, false, false, true},
+        {0, 0, true, false, false, false, false},
+        {0, kSuper | kAlt, true, true, false, false, true},
+        {0, kShift, true, false, true, false, false},
     };
     for (const Case& c : cases) {
         IMouseMod m = ViewInput::Mod(c.button, c.state);
@@ -132,7 +147,8 @@ TEST_F(InputFixture, TheReleaseOfAMenuPressIsTheMenusAndWheelEndsTextFirst) {
     in.Press(4, 0, 2000, 11, 12);
     in.Press(5, 0, 2001, 11, 12);
     EXPECT_EQ(order, (Log{"end", "end"}));
-    EXPECT_EQ(plug.log, (Log{"c down 20 20", "c down 20 20", "c up 20 20", "c wheel 11 12 1", "c wheel 11 12 -1"}));
+    EXPECT_EQ(plug.log,
+              (Log{"c down 20 20", "c down 20 20", "c up 20 20", "c wheel 11 12 1", "c wheel 11 12 -1"}));
 }
 
 TEST_F(InputFixture, KeysGoToTheLastMousePoint) {

@@ -20,7 +20,8 @@ public:
     Block(EditorPlug* plug, const char* name, IRECT r, LICE_pixel colour)
         : RecordingControl(plug, name, r), colour(colour) {}
     bool Draw(IGraphics* g) override {
-        LICE_FillRect(g->GetDrawBitmap(), rect.L, rect.T, rect.W(), rect.H(), colour, 1.f, LICE_BLIT_MODE_COPY);
+        LICE_FillRect(g->GetDrawBitmap(), rect.L, rect.T, rect.W(), rect.H(), colour, 1.f,
+                      LICE_BLIT_MODE_COPY);
         return true;
     }
     LICE_pixel colour;
@@ -47,7 +48,8 @@ protected:
         g->SetViewFactory([](IGraphicsLinux* graphics, void* p) -> std::unique_ptr<ViewBackend> {
             return X11View::Open(graphics, p);
         });
-        view = static_cast<X11View*>(static_cast<ViewBackend*>(g->OpenWindow(reinterpret_cast<void*>(parent))));
+        view =
+            static_cast<X11View*>(static_cast<ViewBackend*>(g->OpenWindow(reinterpret_cast<void*>(parent))));
         ASSERT_NE(view, nullptr);
         view->DrainEvents();
         plug.log.clear();
@@ -90,7 +92,8 @@ protected:
     // the server has queued every event by the time the view reads.
     void Deliver() {
         XSync(host, False);
-        for (int i = 0; i < 5; ++i) view->WaitAndDrain(10);
+        for (int i = 0; i < 5; ++i)
+            view->WaitAndDrain(10);
     }
 
     XvfbServer server;
@@ -121,7 +124,8 @@ TEST_F(X11ViewTest, TheParentGetsOneEmbeddableChildAtTheEditorsSize) {
     int format = 0;
     unsigned long items = 0, after = 0;
     unsigned char* data = nullptr;
-    ASSERT_EQ(XGetWindowProperty(host, child, info, 0, 2, False, info, &type, &format, &items, &after, &data), Success);
+    ASSERT_EQ(XGetWindowProperty(host, child, info, 0, 2, False, info, &type, &format, &items, &after, &data),
+              Success);
     ASSERT_EQ(items, 2u);
     const long* v = reinterpret_cast<const long*>(data);
     EXPECT_EQ(v[0], 0);
@@ -196,8 +200,8 @@ TEST_F(X11ViewTest, KeysUseShiftButNotControlAndGoToTheMousePoint) {
     SendKey(XK_space, 0);
     SendKey(XK_Return, 0);
     Deliver();
-    EXPECT_EQ(plug.log, (Log{"plug key 16", "left key 60 60 16", "plug key 16", "left key 60 60 16", "plug key 1",
-                             "left key 60 60 1", "plug key 0", "left key 60 60 0"}));
+    EXPECT_EQ(plug.log, (Log{"plug key 16", "left key 60 60 16", "plug key 16", "left key 60 60 16",
+                             "plug key 1", "left key 60 60 1", "plug key 0", "left key 60 60 0"}));
 }
 
 TEST_F(X11ViewTest, ResizingToTheSameSizeDoesNothingAndANewSizeResizesTheWindow) {
