@@ -106,7 +106,7 @@ int X11View::Descriptor() const {
     return ::XConnectionNumber(x->display);
 }
 
-void X11View::Present(const ViewRect& r) {
+void X11View::Present(const ViewArea& r) {
     LICE_SysBitmap* surface = graphics->GetDrawBitmap();
     if (!surface || !surface->getBits()) return;
     const IRECT e = IGraphicsLinux::FromView(r, graphics->Height());
@@ -182,9 +182,10 @@ void X11View::Handle(void* event) {
     switch (e.type) {
     case Expose: {
         const int H = graphics->Height();
-        IRECT r(e.xexpose.x, e.xexpose.y, e.xexpose.x + e.xexpose.width, e.xexpose.y + e.xexpose.height);
-        ViewRect v{r.L, H - r.B, r.R - r.L, r.B - r.T};
-        Present(v);
+        // The exposed pixels, as the view rectangle of the editor rectangle one pixel smaller.
+        const IRECT r(e.xexpose.x, e.xexpose.y, e.xexpose.x + e.xexpose.width - 1,
+                      e.xexpose.y + e.xexpose.height - 1);
+        Present(IGraphicsLinux::ToView(r, H));
         break;
     }
     case ButtonPress:

@@ -20,11 +20,11 @@ public:
     static std::unique_ptr<X11View> Open(IGraphicsLinux* graphics, void* parent);
     ~X11View() override;
 
-    void Present(const ViewRect& r) override;
+    void Present(const ViewArea& r) override;
     // Menus and text fields in a window are not drawn yet: a menu is cancelled, a text field
     // never opens and an alert has no answer.
-    bool ChooseFromMenu(IPopupMenu*, const ViewRect&, MenuChoice*) override { return false; }
-    void OpenTextEntry(IControl*, IText*, const ViewRect&, const char*, IParam*) override {}
+    bool ChooseFromMenu(IPopupMenu*, const ViewArea&, MenuChoice*) override { return false; }
+    void OpenTextEntry(IControl*, IText*, const ViewArea&, const char*, IParam*) override {}
     void EndTextEntry() override {}
     int ShowAlert(const char*, const char*, const char* const[3]) override { return -1; }
     bool OpenURL(const char* url) override;
