@@ -1,0 +1,263 @@
+#include "X11View.h"
+
+#include "IGraphicsLinux.h"
+#include "lice/lice.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+
+#include <chrono>
+#include <cstdio>
+#include <poll.h>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+
+extern char** environ;
+
+struct X11ViewConnection {
+    Display* display = nullptr;
+    ::Window window = 0;
+    Atom deleteWindow = 0;
+    Visual* visual = nullptr;
+
+    ~X11ViewConnection() {
+        if (!display) return;
+        if (window) XDestroyWindow(display, window);
+        XCloseDisplay(display);
+    }
+};
+
+namespace {
+
+// The _XEMBED_INFO of a client that is mapped: protocol version 0, the XEMBED_MAPPED flag.
+constexpr long kXEmbedMapped = 1;
+
+bool IsPlainTrueColor(Display* d, Visual* v) {
+    XVisualInfo templ{};
+    templ.visualid = XVisualIDFromVisual(v);
+    int n = 0;
+    XVisualInfo* info = XGetVisualInfo(d, VisualIDMask, &templ, &n);
+    bool ok = info && n > 0 && info->depth == 24 && info->c_class == TrueColor &&
+              info->red_mask == 0xff0000 && info->green_mask == 0xff00 && info->blue_mask == 0xff;
+    if (info) XFree(info);
+    if (!ok) return false;
+    int nFormats = 0;
+    XPixmapFormatValues* formats = XListPixmapFormats(d, &nFormats);
+    bool thirtyTwo = false;
+    for (int i = 0; i < nFormats; ++i)
+        if (formats[i].depth == 24) thirtyTwo = formats[i].bits_per_pixel == 32;
+    if (formats) XFree(formats);
+    return thirtyTwo;
+}
+
+} // namespace
+
+std::unique_ptr<X11View> X11View::Open(IGraphicsLinux* graphics, void* parent) {
+    auto x = std::make_unique<X11ViewConnection>();
+    x->display = XOpenDisplay(nullptr);
+    if (!x->display) {
+        std::fprintf(stderr, "Quilo: no X display could be opened\n");
+        return nullptr;
+    }
+    Display* d = x->display;
+    const int screen = DefaultScreen(d);
+    x->visual = DefaultVisual(d, screen);
+    if (!IsPlainTrueColor(d, x->visual)) {
+        std::fprintf(stderr, "Quilo: the X display offers no 24-bit TrueColor visual at 32 bits per pixel\n");
+        return nullptr;
+    }
+    const ::Window owner = parent ? ::Window(reinterpret_cast<uintptr_t>(parent)) : RootWindow(d, screen);
+    x->window = XCreateSimpleWindow(d, owner, 0, 0, unsigned(graphics->Width()), unsigned(graphics->Height()),
+                                    0, BlackPixel(d, screen), BlackPixel(d, screen));
+    XSelectInput(d, x->window,
+                 ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask |
+                     StructureNotifyMask);
+    if (parent) {
+        const Atom info = XInternAtom(d, "_XEMBED_INFO", False);
+        const long value[2] = {0, kXEmbedMapped};
+        XChangeProperty(d, x->window, info, info, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(value), 2);
+    } else {
+        XStoreName(d, x->window, "Quilo");
+        x->deleteWindow = XInternAtom(d, "WM_DELETE_WINDOW", False);
+        XSetWMProtocols(d, x->window, &x->deleteWindow, 1);
+    }
+    XMapWindow(d, x->window);
+    XSync(d, False);
+    std::unique_ptr<X11View> view(new X11View(graphics, std::move(x)));
+    view->PresentAll();
+    return view;
+}
+
+X11View::X11View(IGraphicsLinux* graphics, std::unique_ptr<X11ViewConnection> connection)
+    : graphics(graphics), x(std::move(connection)), input(graphics) {}
+
+X11View::~X11View() = default;
+
+unsigned long X11View::Window() const {
+    return x->window;
+}
+
+int X11View::Descriptor() const {
+    return ::XConnectionNumber(x->display);
+}
+
+void X11View::Present(const ViewArea& r) {
+    LICE_SysBitmap* surface = graphics->GetDrawBitmap();
+    if (!surface || !surface->getBits()) return;
+    const IRECT e = IGraphicsLinux::FromView(r, graphics->Height());
+    const int L = e.L < 0 ? 0 : e.L, T = e.T < 0 ? 0 : e.T;
+    const int R = e.R > surface->getWidth() ? surface->getWidth() : e.R;
+    const int B = e.B > surface->getHeight() ? surface->getHeight() : e.B;
+    if (R <= L || B <= T) return;
+    // The surface's pixels are 0xAARRGGBB words, which is this visual's layout: one XImage over
+    // them, no copy.
+    XImage* image = XCreateImage(x->display, x->visual, 24, ZPixmap, 0,
+                                 reinterpret_cast<char*>(surface->getBits()), unsigned(surface->getWidth()),
+                                 unsigned(surface->getHeight()), 32, surface->getRowSpan() * 4);
+    if (!image) return;
+    image->byte_order = LSBFirst;
+    GC gc = DefaultGC(x->display, DefaultScreen(x->display));
+    XPutImage(x->display, x->window, gc, image, L, T, L, T, unsigned(R - L), unsigned(B - T));
+    image->data = nullptr;
+    XDestroyImage(image);
+    XFlush(x->display);
+}
+
+void X11View::PresentAll() {
+    IRECT all(0, 0, graphics->Width(), graphics->Height());
+    graphics->Draw(&all);
+}
+
+bool X11View::OpenURL(const char* url) {
+    return OpenWithDesktop(url);
+}
+
+void X11View::Resize(int w, int h) {
+    XResizeWindow(x->display, x->window, unsigned(w), unsigned(h));
+    PresentAll();
+}
+
+void X11View::Tick() {
+    graphics->OnTimer();
+}
+
+void X11View::DrainEvents() {
+    while (!closed && XPending(x->display)) {
+        XEvent e;
+        XNextEvent(x->display, &e);
+        Handle(&e);
+    }
+}
+
+void X11View::WaitAndDrain(int timeoutMs) {
+    if (!XPending(x->display)) {
+        pollfd p{Descriptor(), POLLIN, 0};
+        poll(&p, 1, timeoutMs);
+    }
+    DrainEvents();
+}
+
+void X11View::Run() {
+    using Clock = std::chrono::steady_clock;
+    auto next = Clock::now() + std::chrono::milliseconds(kTickMs);
+    while (!closed) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(next - Clock::now()).count();
+        WaitAndDrain(left > 0 ? int(left) : 0);
+        if (Clock::now() >= next) {
+            Tick();
+            next += std::chrono::milliseconds(kTickMs);
+            if (next < Clock::now()) next = Clock::now() + std::chrono::milliseconds(kTickMs);
+        }
+    }
+}
+
+void X11View::Handle(void* event) {
+    XEvent& e = *static_cast<XEvent*>(event);
+    int ex = 0, ey = 0;
+    switch (e.type) {
+    case Expose: {
+        const int H = graphics->Height();
+        // The exposed pixels, as the view rectangle of the editor rectangle one pixel smaller.
+        const IRECT r(e.xexpose.x, e.xexpose.y, e.xexpose.x + e.xexpose.width - 1,
+                      e.xexpose.y + e.xexpose.height - 1);
+        Present(IGraphicsLinux::ToView(r, H));
+        break;
+    }
+    case ButtonPress:
+        if (e.xbutton.button == Button1 || e.xbutton.button == Button3)
+            XSetInputFocus(x->display, x->window, RevertToParent, e.xbutton.time);
+        ViewInput::X11ToEditor(e.xbutton.x, e.xbutton.y, &ex, &ey);
+        input.Press(int(e.xbutton.button), e.xbutton.state, e.xbutton.time, ex, ey);
+        break;
+    case ButtonRelease:
+        ViewInput::X11ToEditor(e.xbutton.x, e.xbutton.y, &ex, &ey);
+        input.Release(int(e.xbutton.button), e.xbutton.state, ex, ey);
+        break;
+    case MotionNotify:
+        ViewInput::X11ToEditor(e.xmotion.x, e.xmotion.y, &ex, &ey);
+        input.Move(e.xmotion.state, ex, ey);
+        break;
+    case KeyPress: {
+        char chars[8];
+        KeySym sym = NoSymbol;
+        // Control must not change the character, Shift must.
+        XKeyEvent plain = e.xkey;
+        plain.state &= ~unsigned(ControlMask);
+        const int n = XLookupString(&plain, chars, sizeof chars, &sym, nullptr);
+        int code = ViewKey::kNone;
+        switch (sym) {
+        case XK_Up:
+            code = ViewKey::kUp;
+            break;
+        case XK_Down:
+            code = ViewKey::kDown;
+            break;
+        case XK_Left:
+            code = ViewKey::kLeft;
+            break;
+        case XK_Right:
+            code = ViewKey::kRight;
+            break;
+        case XK_space:
+            code = ViewKey::kSpace;
+            break;
+        default:
+            if (n == 1) code = ViewKey::FromChar(unsigned(sym));
+            break;
+        }
+        input.Key(code);
+        break;
+    }
+    case ClientMessage:
+        if (x->deleteWindow && Atom(e.xclient.data.l[0]) == x->deleteWindow) closed = true;
+        break;
+    case DestroyNotify:
+        if (e.xdestroywindow.window == x->window) {
+            x->window = 0;
+            closed = true;
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+bool OpenWithDesktop(const char* url) {
+    if (!url) return false;
+    char program[] = "xdg-open";
+    std::string arg = url;
+    char* argv[] = {program, arg.data(), nullptr};
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, program, nullptr, nullptr, argv, environ) != 0) return false;
+    // Reaped aside, so that a slow opener never holds the editor thread.
+    std::thread([pid] {
+        int status = 0;
+        waitpid(pid, &status, 0);
+    }).detach();
+    return true;
+}
