@@ -16,10 +16,11 @@ void ILoopSelectionControl::markDirty() {
     if (!dirty || !changed) SetDirty(false);
 }
 
+// The fields are stored with release and loaded with acquire, instead of fences: a reader that
+// sees any field of a write under way then sees the odd count and tries again.
 unsigned ILoopSelectionControl::beginWrite() {
     const unsigned s = sequence.load(std::memory_order_relaxed) + 1;
     sequence.store(s, std::memory_order_relaxed);
-    std::atomic_thread_fence(std::memory_order_release);
     return s;
 }
 
@@ -28,19 +29,18 @@ void ILoopSelectionControl::endWrite(unsigned s) {
 }
 
 ILoopSelectionControl::Binding ILoopSelectionControl::binding() {
-    constexpr auto relaxed = std::memory_order_relaxed;
+    constexpr auto acquire = std::memory_order_acquire;
     Binding copy;
     for (int attempt = 1;; ++attempt) {
         const unsigned before = sequence.load(std::memory_order_acquire);
-        const int count = boundOtherCount.load(relaxed);
+        const int count = boundOtherCount.load(acquire);
         copy.otherCount = count < 0 ? 0 : count > kMaxOtherLoopers ? kMaxOtherLoopers : count;
         for (int i = 0; i < copy.otherCount; ++i)
-            copy.otherLoopers[i] = boundOthers[i].load(relaxed);
-        copy.looper = boundLooper.load(relaxed);
-        copy.selectionStart = boundStart.load(relaxed);
-        copy.selectionEnd = boundEnd.load(relaxed);
-        std::atomic_thread_fence(std::memory_order_acquire);
-        const bool whole = (before & 1u) == 0 && sequence.load(relaxed) == before;
+            copy.otherLoopers[i] = boundOthers[i].load(acquire);
+        copy.looper = boundLooper.load(acquire);
+        copy.selectionStart = boundStart.load(acquire);
+        copy.selectionEnd = boundEnd.load(acquire);
+        const bool whole = (before & 1u) == 0 && sequence.load(std::memory_order_relaxed) == before;
         if (whole || attempt == kReadAttempts) return copy;
     }
 }
@@ -49,16 +49,16 @@ void ILoopSelectionControl::setLooper(Looper* looper) {
     const int start = looper ? looper->getStart() : 0;
     const int end = looper ? looper->getEnd() - 1 : stepCount;
     const unsigned s = beginWrite();
-    boundLooper.store(looper, std::memory_order_relaxed);
-    boundStart.store(start, std::memory_order_relaxed);
-    boundEnd.store(end, std::memory_order_relaxed);
+    boundLooper.store(looper, std::memory_order_release);
+    boundStart.store(start, std::memory_order_release);
+    boundEnd.store(end, std::memory_order_release);
     endWrite(s);
 }
 
 void ILoopSelectionControl::resetOtherPatternLoopers() {
     markDirty();
     const unsigned s = beginWrite();
-    boundOtherCount.store(0, std::memory_order_relaxed);
+    boundOtherCount.store(0, std::memory_order_release);
     endWrite(s);
 }
 
@@ -67,15 +67,15 @@ void ILoopSelectionControl::addOtherPatternLooper(Looper* looper) {
     const int count = boundOtherCount.load(std::memory_order_relaxed);
     if (count < 0 || count >= kMaxOtherLoopers) return;
     const unsigned s = beginWrite();
-    boundOthers[count].store(looper, std::memory_order_relaxed);
-    boundOtherCount.store(count + 1, std::memory_order_relaxed);
+    boundOthers[count].store(looper, std::memory_order_release);
+    boundOtherCount.store(count + 1, std::memory_order_release);
     endWrite(s);
 }
 
 void ILoopSelectionControl::writeSelection(int start, int end) {
     const unsigned s = beginWrite();
-    boundStart.store(start, std::memory_order_relaxed);
-    boundEnd.store(end, std::memory_order_relaxed);
+    boundStart.store(start, std::memory_order_release);
+    boundEnd.store(end, std::memory_order_release);
     endWrite(s);
 }
 
