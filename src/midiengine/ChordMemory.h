@@ -3,6 +3,7 @@
 
 #include "ChordMemoryChord.h"
 #include "ChordMemoryNoteList.h"
+#include "Relaxed.h"
 
 #include <memory>
 #include <vector>
@@ -89,7 +90,8 @@ private:
     int slotCount = 0;
     std::vector<std::unique_ptr<ChordMemoryChord>> preChords;
     std::unique_ptr<ChordMemoryNoteList> slots[kSlots];
-    int currentSlot = 0;
+    // The chord keyboard sets it on the user-interface thread, a chord-memory load on another.
+    Relaxed<int> currentSlot = 0;
     ChordMemoryNoteList clipboard;
     bool clipboardHoldsChord = false;
 };

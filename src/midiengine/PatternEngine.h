@@ -172,14 +172,14 @@ public:
     SceneStep sceneSteps[kSceneSteps];
     Relaxed<int> lastSceneStep = kSceneSteps - 1;
     Relaxed<bool> sceneMode = false; // "Scene on/off"
-    int currentSceneStep = 0;
+    Relaxed<int> currentSceneStep = 0; // the scene strip reads it
     int sceneStepPlayed = 0;
     int holdSyncCounter = 0;
     int sceneRepeatsDone = 0;
     int index;
     Relaxed<bool> shown = false; // the key area the editor shows
     bool started = false;        // a phrase has started: pattern selections wait for a step boundary
-    bool playing = false;
+    Relaxed<bool> playing = false; // the scene strip reads it
     double samplesPerBeat = 0.0;
     Relaxed<bool> active = false; // "Keyarea on/off"
     Relaxed<int> inputChannel = 1;
