@@ -171,14 +171,14 @@ public:
     int pendingSteps = 0;
     SceneStep sceneSteps[kSceneSteps];
     Relaxed<int> lastSceneStep = kSceneSteps - 1;
-    Relaxed<bool> sceneMode = false; // "Scene on/off"
+    Relaxed<bool> sceneMode = false;   // "Scene on/off"
     Relaxed<int> currentSceneStep = 0; // the scene strip reads it
     int sceneStepPlayed = 0;
     int holdSyncCounter = 0;
     int sceneRepeatsDone = 0;
     int index;
-    Relaxed<bool> shown = false; // the key area the editor shows
-    bool started = false;        // a phrase has started: pattern selections wait for a step boundary
+    Relaxed<bool> shown = false;   // the key area the editor shows
+    bool started = false;          // a phrase has started: pattern selections wait for a step boundary
     Relaxed<bool> playing = false; // the scene strip reads it
     double samplesPerBeat = 0.0;
     Relaxed<bool> active = false; // "Keyarea on/off"
