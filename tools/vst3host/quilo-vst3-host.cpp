@@ -1,6 +1,7 @@
 // The command quilo-vst3-host: loads a VST3 bundle as a host does, holds a chord through it
 // block by block with a running transport and prints the MIDI that comes back, in the
 // host-free driver's table format.
+#include "KeyNames.h"
 #include "VST3Host.h"
 
 #include <cctype>
@@ -30,36 +31,8 @@ struct Options {
     bool running = true;
 };
 
-const char* const kNoteNames[] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
-
-// Key 60 is C4.
-std::string noteName(int key) {
-    return std::string(kNoteNames[key % 12]) + std::to_string(key / 12 - 1);
-}
-
-bool parseKey(const std::string& text, int* key) {
-    if (text.empty()) return false;
-    char* end = nullptr;
-    if (std::isdigit(static_cast<unsigned char>(text[0]))) {
-        long number = std::strtol(text.c_str(), &end, 10);
-        if (*end != '\0' || number < 0 || number > 127) return false;
-        *key = static_cast<int>(number);
-        return true;
-    }
-    static const int kSemitones[] = {9, 11, 0, 2, 4, 5, 7}; // A B C D E F G
-    const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
-    if (letter < 'A' || letter > 'G') return false;
-    int semitone = kSemitones[letter - 'A'];
-    size_t at = 1;
-    if (at < text.size() && (text[at] == '#' || text[at] == 'b')) semitone += text[at++] == '#' ? 1 : -1;
-    if (at >= text.size()) return false;
-    long octave = std::strtol(text.c_str() + at, &end, 10);
-    if (*end != '\0' || octave < -1 || octave > 9) return false;
-    long number = (octave + 1) * 12 + semitone;
-    if (number < 0 || number > 127) return false;
-    *key = static_cast<int>(number);
-    return true;
-}
+using keynames::noteName;
+using keynames::parseKey;
 
 bool parseChord(const std::string& text, std::vector<int>* chord) {
     std::vector<int> keys;

@@ -1,0 +1,48 @@
+#pragma once
+// Key names and key texts shared by the command-line tools that print and read MIDI keys.
+
+#include <cctype>
+#include <cstdlib>
+#include <string>
+
+namespace keynames {
+
+inline const char* const kNoteNames[] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
+
+// Key 60 is C4, as in the plug-in's own note names.
+inline std::string noteName(int key) {
+    return std::string(kNoteNames[key % 12]) + std::to_string(key / 12 - 1);
+}
+
+// A key as a number ("60") or a note name with its octave ("C4", "F#3", "Bb2", "C-1").
+inline bool parseKey(const std::string& text, int* key) {
+    if (text.empty()) return false;
+    char* end = nullptr;
+    if (std::isdigit(static_cast<unsigned char>(text[0]))) {
+        long number = std::strtol(text.c_str(), &end, 10);
+        if (*end != '\0' || number < 0 || number > 127) return false;
+        *key = static_cast<int>(number);
+        return true;
+    }
+    static const int kSemitones[] = {9, 11, 0, 2, 4, 5, 7}; // A B C D E F G
+    const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+    if (letter < 'A' || letter > 'G') return false;
+    int semitone = kSemitones[letter - 'A'];
+    size_t at = 1;
+    if (at < text.size() && text[at] == '#') {
+        ++semitone;
+        ++at;
+    } else if (at < text.size() && text[at] == 'b') {
+        --semitone;
+        ++at;
+    }
+    if (at >= text.size()) return false;
+    long octave = std::strtol(text.c_str() + at, &end, 10);
+    if (*end != '\0' || octave < -1 || octave > 9) return false;
+    long number = (octave + 1) * 12 + semitone;
+    if (number < 0 || number > 127) return false;
+    *key = static_cast<int>(number);
+    return true;
+}
+
+} // namespace keynames
