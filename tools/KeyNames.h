@@ -1,7 +1,9 @@
 #pragma once
-// Key names and key texts shared by the command-line tools that print and read MIDI keys.
+// Key names, key texts and the MIDI table shared by the command-line tools that print and read
+// MIDI keys.
 
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -43,6 +45,17 @@ inline bool parseKey(const std::string& text, int* key) {
     if (number < 0 || number > 127) return false;
     *key = static_cast<int>(number);
     return true;
+}
+
+// The tools' table of sent MIDI: one header, then a row per note-on or note-off.
+inline void printMidiTableHeader() {
+    std::printf("%9s %8s  %-5s %-8s %4s %3s\n", "sample", "beat", "event", "key", "vel", "ch");
+}
+
+inline void printMidiTableRow(double sample, double samplesPerBeat, bool on, int key, long velocity,
+                              int channel) {
+    std::printf("%9.0f %8.3f  %-5s %3d %-4s %4ld %3d\n", sample, sample / samplesPerBeat, on ? "on" : "off",
+                key, key >= 0 && key < 128 ? noteName(key).c_str() : "?", velocity, channel);
 }
 
 } // namespace keynames

@@ -230,11 +230,9 @@ public:
         std::stable_sort(messages.begin(), messages.end(),
                          [](const Message& a, const Message& b) { return a.offset < b.offset; });
         for (const Message& m : messages) {
-            if (count++ == 0)
-                std::printf("%9s %8s  %-5s %-8s %4s %3s\n", "sample", "beat", "event", "key", "vel", "ch");
-            const double sample = blockStart + m.offset;
-            std::printf("%9.0f %8.3f  %-5s %3d %-4s %4d %3d\n", sample, sample / samplesPerBeat,
-                        m.on ? "on" : "off", m.key, noteName(m.key).c_str(), m.velocity, m.channel);
+            if (count++ == 0) keynames::printMidiTableHeader();
+            keynames::printMidiTableRow(blockStart + m.offset, samplesPerBeat, m.on, m.key, m.velocity,
+                                        m.channel);
             if (m.on) ++notes;
         }
         messages.clear();

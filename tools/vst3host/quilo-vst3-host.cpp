@@ -221,12 +221,9 @@ int run(const Options& options) {
             const int key = on ? e.noteOn.pitch : e.noteOff.pitch;
             const int outChannel = (on ? e.noteOn.channel : e.noteOff.channel) + 1;
             const float outVelocity = on ? e.noteOn.velocity : e.noteOff.velocity;
-            if (messages++ == 0)
-                std::printf("%9s %8s  %-5s %-8s %4s %3s\n", "sample", "beat", "event", "key", "vel", "ch");
-            const double sample = position + e.sampleOffset;
-            std::printf("%9.0f %8.3f  %-5s %3d %-4s %4ld %3d\n", sample, sample / samplesPerBeat,
-                        on ? "on" : "off", key, key >= 0 && key < 128 ? noteName(key).c_str() : "?",
-                        std::lround(outVelocity * 127.0f), outChannel);
+            if (messages++ == 0) keynames::printMidiTableHeader();
+            keynames::printMidiTableRow(position + e.sampleOffset, samplesPerBeat, on, key,
+                                        std::lround(outVelocity * 127.0f), outChannel);
             notes += on;
         }
     }
