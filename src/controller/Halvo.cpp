@@ -232,42 +232,6 @@ bool Halvo::MidiNoteName(int key, char* out) {
     return true;
 }
 
-void Halvo::changeCurrentKeyareaPatternControl(int pattern) {
-    changeKeyareaPatternControl(shownKeyArea(), pattern);
-}
-
-void Halvo::changeKeyareaPatternControl(int k, int pattern) {
-    if (k < 0 || k >= kKeyAreas) return;
-    const int paramIdx = ParamMap::keyArea(ParamMap::kKeyAreaPatterns, k);
-    IParam* p = GetParam(paramIdx);
-    if (!p) return;
-    // The engine chose the pattern itself (a program change, a scene, a zone key): the
-    // parameter and the host follow, but the selection is not sent back to the engine, where it
-    // would select the pattern again without the wait the engine chose.
-    p->SetNormalized(p->GetNormalized(pattern));
-    if (paramIdx < NHostParams()) InformHostOfParamChange(paramIdx, p->GetNormalized());
-}
-
-void Halvo::toggleHoldOnOff() {
-    const int k = shownKeyArea();
-    const PatternEngine* area = keyArea(k);
-    if (!area) return;
-    setParameterFromUserInput(ParamMap::keyArea(ParamMap::kHold, k), area->holdOn ? 0.0 : 1.0);
-}
-
-void Halvo::toggleHoldBypassOnOff() {
-    const int k = shownKeyArea();
-    const PatternEngine* area = keyArea(k);
-    if (!area) return;
-    setParameterFromUserInput(ParamMap::keyArea(ParamMap::kHoldBypass, k),
-                              area->holdBypass && area->holdOn ? 0.0 : 1.0);
-}
-
-void Halvo::toggleStepControlOnOff(int lane) {
-    PatternEngine* area = keyArea(shownKeyArea());
-    if (area) area->getStepper()->toggleEnableControlLooper(shownPattern(), lane);
-}
-
 void Halvo::allNotesOff() {
     allNotesOffRequested = true;
 }
@@ -673,30 +637,7 @@ void Halvo::ParamChanged(int paramIdx, double value) {
 }
 
 void Halvo::setStausbarText(const char* text) {
-    if (processingStarted) statusText.set(text);
-}
-
-void Halvo::patternDataChanged(int mode) {
-    const int lane = mode - ParamMap::kFirstCCLane;
-    const int k = shownKeyArea();
-    if (lane < 0 || lane >= kCCLanes || k < 0 || k >= kKeyAreas) return;
-    IParam* teachSelection = GetParam(ParamMap::kCCTeachSelection);
-    if (!teachSelection) return;
-    ccTeachEntry = k * kCCLanes + lane;
-    const int cc = ccNumbers[k][lane];
-    teachSelection->SetNormalized(teachSelection->GetNormalized(cc >= 0 ? cc + 1 : 0));
-}
-
-void Halvo::updateSendOnlyCCText(int k) {
-    const PatternEngine* area = keyArea(k);
-    IParam* p = GetParam(ParamMap::keyArea(ParamMap::kSendCC, k));
-    if (!area || !p || k != shownKeyArea()) return;
-    p->SetNormalized(p->GetNormalized(area->sendOnlyCC ? 1.0 : 0.0));
-}
-
-void Halvo::updateChordMemoryTrigger(int k) {
-    const PatternEngine* area = keyArea(k);
-    IParam* p = GetParam(ParamMap::keyArea(ParamMap::kCMTrigger, k));
-    if (!area || !p || k != shownKeyArea()) return;
-    p->SetNormalized(p->GetNormalized(area->chordMemoryTrigger ? 1.0 : 0.0));
+    if (!processingStarted) return;
+    statusText.set(text);
+    if (editor.statusBar) editor.statusBar->SetTextFromPlug(text);
 }

@@ -8,8 +8,11 @@
 #pragma once
 
 #include "ControllerListener.h"
+#include "EditorControls.h"
 #include "Engine.h"
 #include "HalvoBinding.h"
+#include "IControl.h"
+#include "PatternViewController.h"
 #include "ProcessorListener.h"
 #include "SettingsManager.h"
 #include "StatusText.h"
@@ -35,7 +38,10 @@ struct Header;
 }
 class UIEventHandler;
 
-class Halvo : public HalvoBinding, public ProcessorListener, public ControllerListener {
+class Halvo : public HalvoBinding,
+              public ProcessorListener,
+              public ControllerListener,
+              public PatternViewController {
 public:
     static constexpr int kKeyAreas = ParamMap::kKeyAreas;
     static constexpr int kCCLanes = ParamMap::kCCLanes;
@@ -150,21 +156,63 @@ public:
     void ParamChanged(int paramIdx, double value);
     // Any thread: the status bar shows the text, once the first block has run.
     void setStausbarText(const char* text);
-    // The router's calls that only the editor gives a meaning to; the editor fills them.
-    void selectKeyarea(int) {}
-    void currentKeyareaPatternChanged(int) {}
-    void enableFreeMode(int, int, bool) {}
-    void activatePatternSequencer(bool) {}
-    void patternToolChanged(int) {}
-    void patternDataValuesUpdated(int, int) {}
-    // The step editor shows lane `mode`; a CC lane (9-16) of the shown key area becomes the one
-    // CC teach works on, and "CC teach selection" shows its controller number + 1 (0: none),
-    // without being sent on.
+
+    // The editor's controls this object reaches; the editor's assembly fills them.
+    EditorControls editor;
+
+    // Key-area and pattern editing (KeyAreaEditing.cpp). Current means what the step editor
+    // shows: key area K, pattern P and lane M; without a step editor, the engine's key area, its
+    // "Key Area Patterns" value and "Pattern Step mode". Indices outside key area 0-3, pattern
+    // 0-11 and lane 0-16 are ignored.
+    int currentKeyArea() const;
+    int currentPattern() const;
+    int currentMode() const;
+    // Shows key area k with the pattern its "Key Area Patterns" control holds.
+    void selectKeyarea(int k);
+    // Shows pattern p of K (the loop bar takes its lane M).
+    void changeCurrentKeyareaPattern(int p);
+    // As changeCurrentKeyareaPattern, then the bars and lane controls of p.
+    void currentKeyareaPatternChanged(int p);
+    // The registry's show or hide of (k, p) with lane `lane`; for the current pattern, "Rate" or
+    // "Rate Free mode" as its free toggle says.
+    void showKeyareaPattern(int k, int p, bool show, int lane);
+    void enableFreeMode(int k, int p, bool on);
+    // The scene strip shows scene mode on or off.
+    void activatePatternSequencer(bool on);
+    // The step editor shows lane `mode`: its controls shown, every other lane's hidden (with
+    // "Use only ORDER on/off", the value lanes 1-8 keep lane 0's step switches). A CC lane of K
+    // becomes the one CC teach works on, and "CC teach selection" shows its controller number
+    // + 1 (0: none), without being sent on.
     void patternDataChanged(int mode);
+    // Bar `step` of lane `lane` of (K, P) shows its parameter; the loop bar takes the lane's
+    // looper with every other lane's looper of P linked.
+    void patternDataValuesUpdated(int lane, int step);
+    // PatternViewController: the step editor's edits, and whether patterns and lanes of K hold
+    // values other than their defaults.
+    void updatePatternDataValues(int lane, int step, double normalized) override;
+    bool hasPatternValues(int p) override;
+    bool hasPatternDataValues(int lane) override;
+    // Commands (under the plug-in's mutex). Copy: the selected steps of lane M in selection
+    // mode, else the whole lane. Paste: into the lane it was copied from, from the selection's
+    // first step in selection mode, else from step 0, never past step 31.
+    void copyPatternDataAreaSteps(bool wholeLane);
+    void pastePatternDataAreaSteps(bool);
+    // Every step of lane M (only the selected ones in selection mode) takes a random whole value
+    // of its range, drawn from the instance's generator.
+    void randomizePatternData();
+    // "Keyarea on/off" of the other three key areas := off when on, on when off.
+    void trackExclusiveSolo(int k, bool on);
+    // "Draw" and "Selection" show the tool; the step editor takes its mode.
+    void patternToolChanged(int mode);
     // When k is the shown key area: "Send CC" and "CM Trigger" of k take the key area's flags,
-    // without being sent on.
+    // without being sent on, and their indicators show "Sending only CC" and "Trigger CM".
     void updateSendOnlyCCText(int k);
     void updateChordMemoryTrigger(int k);
+    // The about box and the about text are shown or hidden together.
+    void toggleAboutBox();
+    // Editor thread: the editor opens the maker's web page.
+    void OpenFinlandLink();
+    static const char* finlandLink();
     UIEventHandler* getRouter() const { return router; }
 
     // The state chunk: the controller block (StateChunk.h, version 5), then one double per
@@ -247,6 +295,16 @@ private:
 
     // The settings switches, set from the settings file and applied to the engine.
     void applySettings();
+    // A user edit of the parameter through its control, so that the control shows it; straight
+    // to the parameter without one.
+    void userEdit(IControl* control, int paramIdx, double value);
+    // The parameter and its control show the value; nothing is sent on.
+    void showValue(IControl* control, int paramIdx, double value);
+    // CC lane `lane` of key area k becomes the one CC teach works on.
+    void showCCTeachLane(int k, int lane);
+    // The step editor's selection (first <= last) in selection mode; false without one.
+    bool stepSelection(int* first, int* last) const;
+    bool inSelectionMode() const;
     // A parameter changed as an edit of its control would change it: the value, the host told
     // (host-visible ones), then the plug-in's own handling.
     void setParameterFromUserInput(int paramIdx, double value);

@@ -1,0 +1,366 @@
+// Key-area and pattern editing: keeping the editor, the control registry and the engine in step
+// when the shown key area, pattern or lane changes, and the step editor's range commands.
+//
+// Threads: the selection and visibility operations also run on the audio thread (view events,
+// automation, MIDI learn) and on the restoring threads; they only write control flags, relaxed
+// atomics and the loop bar's lock-free binding, and never allocate. The range commands,
+// randomize and solo are commands: they run under the plug-in's mutex (HalvoCommands.cpp).
+#include "Halvo.h"
+
+#include "ControlManager.h"
+#include "CopyPasteManager.h"
+#include "IControl.h"
+#include "IGraphics.h"
+#include "ILoopSelectionControl.h"
+#include "PatternEngine.h"
+#include "PatternManager.h"
+#include "PatternStepper.h"
+#include "PatternView.h"
+#include "SceneView.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kLastPattern = ParamMap::kPatterns - 1;
+// The outside web page the editor's link opens.
+constexpr const char* kFinlandLink = "https://www.halvo.fi/quilo";
+constexpr const char* kSendingOnlyCCText = "Sending only CC";
+constexpr const char* kTriggerCMText = "Trigger CM";
+
+bool validKeyArea(int k) {
+    return k >= 0 && k < ParamMap::kKeyAreas;
+}
+bool validPattern(int p) {
+    return p >= 0 && p < ParamMap::kPatterns;
+}
+bool validLane(int lane) {
+    return lane >= 0 && lane < ParamMap::kLanes;
+}
+
+} // namespace
+
+int Halvo::currentKeyArea() const {
+    return editor.patternView ? editor.patternView->currentKeyArea.load() : shownKeyArea();
+}
+
+int Halvo::currentPattern() const {
+    return editor.patternView ? editor.patternView->currentPattern.load() : shownPattern();
+}
+
+int Halvo::currentMode() const {
+    return editor.patternView ? editor.patternView->editBarMode.load() : paramInt(ParamMap::kPatternStepMode);
+}
+
+void Halvo::userEdit(IControl* control, int paramIdx, double value) {
+    IParam* p = GetParam(paramIdx);
+    if (!p) return;
+    if (control && control->ParamIdx() == paramIdx)
+        control->SetValueFromUserInput(p->GetNormalized(value));
+    else
+        setParameterFromUserInput(paramIdx, value);
+}
+
+void Halvo::showValue(IControl* control, int paramIdx, double value) {
+    IParam* p = GetParam(paramIdx);
+    if (!p) return;
+    const double normalized = p->GetNormalized(value);
+    p->SetNormalized(normalized);
+    if (control) control->SetValueFromPlug(normalized);
+}
+
+void Halvo::selectKeyarea(int k) {
+    const int old = currentKeyArea();
+    if (!validKeyArea(k) || k == old) return;
+    engine.patternManager->setCurrentPattern(k);
+    controlManager->hideKeyAreaControls(old);
+
+    const int patternsParam = ParamMap::keyArea(ParamMap::kKeyAreaPatterns, k);
+    const IControl* patterns = controlManager->getKeyAreaGlobalControl(k, ParamMap::kKeyAreaPatterns);
+    const IParam* patternsValue = GetParam(patternsParam);
+    const double normalized = patterns ? patterns->value.load() : patternsValue->GetNormalized();
+    const int p = std::clamp(static_cast<int>(normalized * kLastPattern), 0, kLastPattern);
+    const int mode = currentMode();
+    if (PatternView* view = editor.patternView) {
+        view->selectPattern(k);
+        view->setCurrentKeyAreaPattern(p);
+    }
+    if (editor.sceneView) editor.sceneView->setCurrentScene(k);
+    showKeyareaPattern(k, p, true, mode);
+    updateSendOnlyCCText(k);
+    updateChordMemoryTrigger(k);
+    for (int s = 0; s < ParamMap::kSteps; ++s)
+        patternDataValuesUpdated(mode, s);
+    if (mode >= ParamMap::kFirstCCLane) showCCTeachLane(k, paramInt(ParamMap::kPatternCCSelection));
+}
+
+void Halvo::changeCurrentKeyareaPattern(int p) {
+    const int k = currentKeyArea();
+    if (!validKeyArea(k) || !validPattern(p)) return;
+    const int mode = currentMode();
+    controlManager->showKeyAreaPatternControls(k, currentPattern(), false, -1);
+    if (editor.patternView) editor.patternView->setCurrentKeyAreaPattern(p);
+    showKeyareaPattern(k, p, true, mode);
+    if (ILoopSelectionControl* loop = editor.loopSelection) {
+        loop->resetOtherPatternLoopers();
+        if (validLane(mode)) loop->setLooper(keyArea(k)->getStepper()->getControlLooper(p, mode));
+    }
+}
+
+void Halvo::currentKeyareaPatternChanged(int p) {
+    if (!validPattern(p)) return;
+    changeCurrentKeyareaPattern(p);
+    if (editor.patternView) editor.patternView->setCurrentKeyAreaPattern(p);
+    const int mode = currentMode();
+    for (int s = 0; s < ParamMap::kSteps; ++s)
+        patternDataValuesUpdated(mode, s);
+    patternDataChanged(mode);
+}
+
+void Halvo::changeCurrentKeyareaPatternControl(int pattern) {
+    changeKeyareaPatternControl(shownKeyArea(), pattern);
+}
+
+void Halvo::changeKeyareaPatternControl(int k, int pattern) {
+    if (!validKeyArea(k) || !validPattern(pattern)) return;
+    const int paramIdx = ParamMap::keyArea(ParamMap::kKeyAreaPatterns, k);
+    IParam* p = GetParam(paramIdx);
+    if (!p) return;
+    // The engine chose the pattern itself (a program change, a scene, a zone key): the control,
+    // the parameter and the host follow, but the choice is not sent back to the engine, where it
+    // would select the pattern again without the wait the engine chose. The editor follows when
+    // it shows that key area.
+    showValue(controlManager->getKeyAreaGlobalControl(k, ParamMap::kKeyAreaPatterns), paramIdx, pattern);
+    if (paramIdx < NHostParams()) InformHostOfParamChange(paramIdx, p->GetNormalized());
+    if (k == currentKeyArea() && pattern != currentPattern()) currentKeyareaPatternChanged(pattern);
+}
+
+void Halvo::showKeyareaPattern(int k, int p, bool show, int lane) {
+    controlManager->showKeyAreaPatternControls(k, p, show, lane);
+    if (!show || k != currentKeyArea() || p != currentPattern()) return;
+    enableFreeMode(k, p, paramInt(ParamMap::pattern(ParamMap::kRateFreeToggle, k, p)) == 1);
+}
+
+void Halvo::enableFreeMode(int k, int p, bool on) {
+    if (!validKeyArea(k) || !validPattern(p) || k != currentKeyArea() || p != currentPattern()) return;
+    if (IControl* rate = controlManager->getKeyAreaPatternControl(k, p, ParamMap::kRate)) rate->Hide(on);
+    if (IControl* free = controlManager->getKeyAreaPatternControl(k, p, ParamMap::kRateFreeMode))
+        free->Hide(!on);
+}
+
+void Halvo::activatePatternSequencer(bool on) {
+    if (editor.sceneView) editor.sceneView->sequencerActive = on;
+}
+
+void Halvo::showCCTeachLane(int k, int lane) {
+    if (!validKeyArea(k) || lane < 0 || lane >= kCCLanes) return;
+    ccTeachEntry = k * kCCLanes + lane;
+    const int cc = ccNumbers[k][lane];
+    showValue(controlManager->getGlobalControl(ParamMap::kCCTeachSelection), ParamMap::kCCTeachSelection,
+              cc >= 0 ? cc + 1 : 0);
+}
+
+void Halvo::patternDataChanged(int mode) {
+    const int k = currentKeyArea();
+    const int p = currentPattern();
+    if (!validLane(mode) || !validKeyArea(k)) return;
+    for (int lane = 0; lane < ParamMap::kLanes; ++lane)
+        controlManager->hideKeyAreaPatternDataControls(k, p, lane, true);
+    if (mode >= 1 && mode < ParamMap::kStepDataLanes && orderOnly) {
+        // Every lane is switched step by step with the ORDER lane's switches.
+        controlManager->hideKeyAreaPatternDataControlByParamIdx(k, p, ParamMap::kLaneNoteList, false,
+                                                                ParamMap::kLaneSwitch);
+        controlManager->hideKeyAreaPatternDataControls(k, p, mode, false);
+        controlManager->hideKeyAreaPatternDataControlByParamIdx(k, p, mode, true, ParamMap::kLaneSwitch);
+    } else {
+        if (mode >= ParamMap::kFirstCCLane) showCCTeachLane(k, mode - ParamMap::kFirstCCLane);
+        controlManager->hideKeyAreaPatternDataControls(k, p, mode, false);
+    }
+    if (editor.patternView) editor.patternView->setEditBarMode(mode);
+}
+
+void Halvo::patternDataValuesUpdated(int lane, int step) {
+    const int k = currentKeyArea();
+    const int p = currentPattern();
+    if (lane < 0 || k < 0) return;
+    const IControl* entry = controlManager->getKeyAreaPatternStepDataControl(k, p, lane, step);
+    const IParam* param = entry ? GetParam(entry->ParamIdx()) : nullptr;
+    if (!param) return;
+    if (ILoopSelectionControl* loop = editor.loopSelection) {
+        // Dragging the loop of one lane moves every lane's loop of the pattern with it.
+        PatternStepper* stepper = keyArea(k)->getStepper();
+        loop->resetOtherPatternLoopers();
+        loop->setLooper(stepper->getControlLooper(p, lane));
+        loop->resetOtherPatternLoopers();
+        for (int other = 0; other < ParamMap::kLanes; ++other)
+            if (other != lane) loop->addOtherPatternLooper(stepper->getControlLooper(p, other));
+    }
+    if (editor.patternView)
+        editor.patternView->updateBarValue(lane, step, param->GetMin(), param->GetMax(), param->Value());
+}
+
+void Halvo::updatePatternDataValues(int lane, int step, double normalized) {
+    IControl* entry =
+        controlManager->getKeyAreaPatternStepDataControl(currentKeyArea(), currentPattern(), lane, step);
+    if (entry) entry->SetValueFromUserInput(normalized);
+}
+
+bool Halvo::hasPatternValues(int p) {
+    const int k = currentKeyArea();
+    if (!validKeyArea(k) || !validPattern(p)) return false;
+    for (int lane = 0; lane < ParamMap::kStepDataLanes; ++lane)
+        for (int s = 0; s < ParamMap::kSteps; ++s) {
+            const IParam* param = GetParam(ParamMap::laneValue(k, p, lane, s));
+            if (param && param->Value() != param->GetDefault()) return true;
+        }
+    return false;
+}
+
+bool Halvo::hasPatternDataValues(int lane) {
+    const int k = currentKeyArea();
+    const int p = currentPattern();
+    if (!validKeyArea(k) || !validPattern(p) || !validLane(lane)) return false;
+    for (int s = 0; s < ParamMap::kSteps; ++s) {
+        const IParam* param = GetParam(ParamMap::laneValue(k, p, lane, s));
+        if (param && param->Value() != param->GetDefault()) return true;
+    }
+    return false;
+}
+
+bool Halvo::stepSelection(int* first, int* last) const {
+    const PatternView* view = editor.patternView;
+    if (!view || view->drawMode != kDrawModeSelect) return false;
+    const int start = view->selectionStart;
+    const int end = view->selectionEnd;
+    if (start < 0 || end < 0) return false;
+    *first = std::min(start, end);
+    *last = std::max(start, end);
+    return true;
+}
+
+bool Halvo::inSelectionMode() const {
+    return editor.patternView && editor.patternView->drawMode == kDrawModeSelect;
+}
+
+void Halvo::copyPatternDataAreaSteps(bool wholeLane) {
+    CopyPasteManager& clip = *copyPasteManager;
+    const int k = currentKeyArea();
+    const int p = currentPattern();
+    const int mode = currentMode();
+    clip.laneClipboardValid = true;
+    clip.laneOfLaneClipboard = mode;
+    clip.laneClipboard.Clear();
+    int first = -1, last = -1;
+    if (!wholeLane && stepSelection(&first, &last)) {
+        clip.firstStep = first;
+        clip.lastStep = last;
+        controlManager->copyPatternStepDataArea(k, p, mode, &clip.laneClipboard, first, last);
+    } else {
+        clip.firstStep = -1;
+        clip.lastStep = -1;
+        controlManager->copyPatternStepData(k, p, mode, &clip.laneClipboard);
+    }
+}
+
+void Halvo::pastePatternDataAreaSteps(bool) {
+    const CopyPasteManager& clip = *copyPasteManager;
+    if (!clip.laneClipboardValid || clip.laneClipboard.Size() == 0) return;
+    int first = 0, last = 0;
+    const int target = stepSelection(&first, &last) ? first : 0;
+    const int k = currentKeyArea();
+    const int p = currentPattern();
+    if (clip.firstStep < 0)
+        controlManager->pastePatternStepData(k, p, clip.laneOfLaneClipboard, &clip.laneClipboard);
+    else
+        controlManager->pastePatternStepDataArea(k, p, clip.laneOfLaneClipboard, &clip.laneClipboard,
+                                                 clip.lastStep - clip.firstStep + 1, target);
+}
+
+void Halvo::randomizePatternData() {
+    const int k = currentKeyArea();
+    const int p = currentPattern();
+    const int mode = currentMode();
+    int first = 0, last = ParamMap::kSteps - 1;
+    if (inSelectionMode() && !stepSelection(&first, &last)) return;
+    for (int s = first; s <= last; ++s) {
+        IControl* entry = controlManager->getKeyAreaPatternStepDataControl(k, p, mode, s);
+        const IParam* param = entry ? GetParam(entry->ParamIdx()) : nullptr;
+        if (!param) continue;
+        const int range = static_cast<int>(param->GetMax() - param->GetMin());
+        // A lane without a range has nothing to choose from (and would divide by 0).
+        if (range <= 0) continue;
+        const unsigned r = random() % static_cast<unsigned>(range + 1);
+        entry->SetValueFromUserInput(static_cast<double>(r) / range);
+    }
+}
+
+void Halvo::trackExclusiveSolo(int k, bool on) {
+    if (!validKeyArea(k)) return;
+    for (int t = 0; t < kKeyAreas; ++t) {
+        if (t == k) continue;
+        userEdit(controlManager->getKeyAreaGlobalControl(t, ParamMap::kKeyAreaOnOff),
+                 ParamMap::keyArea(ParamMap::kKeyAreaOnOff, t), on ? 0.0 : 1.0);
+    }
+}
+
+void Halvo::toggleHoldOnOff() {
+    const int k = currentKeyArea();
+    const PatternEngine* area = keyArea(k);
+    if (!area) return;
+    userEdit(controlManager->getKeyAreaGlobalControl(k, ParamMap::kHold),
+             ParamMap::keyArea(ParamMap::kHold, k), area->holdOn ? 0.0 : 1.0);
+}
+
+void Halvo::toggleHoldBypassOnOff() {
+    const int k = currentKeyArea();
+    const PatternEngine* area = keyArea(k);
+    if (!area) return;
+    userEdit(controlManager->getKeyAreaGlobalControl(k, ParamMap::kHoldBypass),
+             ParamMap::keyArea(ParamMap::kHoldBypass, k), area->holdBypass && area->holdOn ? 0.0 : 1.0);
+}
+
+void Halvo::toggleStepControlOnOff(int lane) {
+    PatternEngine* area = keyArea(currentKeyArea());
+    if (area && validLane(lane)) area->getStepper()->toggleEnableControlLooper(currentPattern(), lane);
+}
+
+void Halvo::patternToolChanged(int mode) {
+    showValue(controlManager->getGlobalControl(ParamMap::kDrawTool), ParamMap::kDrawTool,
+              mode == 0 ? 1.0 : 0.0);
+    showValue(controlManager->getGlobalControl(ParamMap::kSelectionTool), ParamMap::kSelectionTool,
+              mode != 0 ? 1.0 : 0.0);
+    if (editor.patternView) editor.patternView->setDrawMode(mode == 0 ? kDrawModeDraw : kDrawModeSelect);
+}
+
+void Halvo::updateSendOnlyCCText(int k) {
+    const PatternEngine* area = keyArea(k);
+    if (!area || k != currentKeyArea()) return;
+    const bool on = area->sendOnlyCC;
+    showValue(controlManager->getKeyAreaGlobalControl(k, ParamMap::kSendCC),
+              ParamMap::keyArea(ParamMap::kSendCC, k), on ? 1.0 : 0.0);
+    if (editor.sendOnlyCCText) editor.sendOnlyCCText->SetTextFromPlug(on ? kSendingOnlyCCText : "");
+}
+
+void Halvo::updateChordMemoryTrigger(int k) {
+    const PatternEngine* area = keyArea(k);
+    if (!area || k != currentKeyArea()) return;
+    const bool on = area->chordMemoryTrigger;
+    showValue(controlManager->getKeyAreaGlobalControl(k, ParamMap::kCMTrigger),
+              ParamMap::keyArea(ParamMap::kCMTrigger, k), on ? 1.0 : 0.0);
+    if (editor.triggerCMText) editor.triggerCMText->SetTextFromPlug(on ? kTriggerCMText : "");
+}
+
+void Halvo::toggleAboutBox() {
+    IControl* box = editor.aboutBox;
+    if (!box) return;
+    box->Hide(!box->hidden);
+    if (editor.aboutText) editor.aboutText->Hide(box->hidden);
+}
+
+void Halvo::OpenFinlandLink() {
+    if (IGraphics* g = GetGUI()) g->OpenURL(kFinlandLink);
+}
+
+const char* Halvo::finlandLink() {
+    return kFinlandLink;
+}
