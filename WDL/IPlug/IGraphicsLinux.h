@@ -22,6 +22,7 @@ public:
     ~IGraphicsLinux() override;
 
     void SetViewFactory(ViewFactory factory) { viewFactory = std::move(factory); }
+    bool HasViewFactory() const { return static_cast<bool>(viewFactory); }
 
     bool DrawScreen(IRECT* r) override;
     void ForceEndUserEdit() override;

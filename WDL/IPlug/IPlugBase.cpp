@@ -506,3 +506,14 @@ int IPlugBase::PruneUninitializedPresets() {
         if (!mPresets.Get(i)->mInitialized) mPresets.Delete(i, true);
     return NPresets();
 }
+
+int IPlugBase::StateChunkLength(const unsigned char*, int size) {
+    return size > 4 ? size - 4 : 0;
+}
+
+void IPlugBase::UnnamedParamTitle(int paramIdx, char* title, int size) {
+    if (!title || size <= 0) return;
+    const IParam* param = GetParam(paramIdx);
+    const bool unused = !param || param->Type() == IParam::kTypeNone;
+    std::snprintf(title, static_cast<size_t>(size), "%s %d", unused ? "Unused" : "Parameter", paramIdx);
+}

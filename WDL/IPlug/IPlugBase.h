@@ -124,6 +124,13 @@ public:
     // The base has nothing to compare with and answers false.
     virtual bool CompareState(const unsigned char*, int) { return false; }
     virtual void PresetsChangedByHost() {}
+    // How many bytes at the start of data (size bytes) form one state chunk as SerializeState
+    // writes it, for a host stream that stores more after the chunk. The base cannot tell and
+    // takes all but the last 4 bytes.
+    virtual int StateChunkLength(const unsigned char* data, int size);
+    // The title a host is shown for a parameter registered without a name, since hosts refuse
+    // empty ones: "Unused N" for a parameter never defined, else "Parameter N" (N its index).
+    virtual void UnnamedParamTitle(int paramIdx, char* title, int size);
 
     // Bus labels: inputs 0 and 1 only, outputs any index >= 0. Null when there is none.
     void SetInputBusLabel(int idx, const char* label);

@@ -1,11 +1,14 @@
 #include "IPlugVST3.h"
 
 #include "IGraphics.h"
+#include "IPlugVST3View.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 using namespace Steinberg;
 using namespace Steinberg::Vst;
@@ -34,22 +37,54 @@ double** busChannels(AudioBusBuffers& bus, double*) {
 
 // ---- IPlugParameter
 
-IPlugParameter::IPlugParameter(IParam* param, ParamID id, UnitID unitId) : mParam(param) {
-    mInfo.id = id;
-    copyToString16(mInfo.title, param->GetNameForHost(), 128);
-    copyToString16(mInfo.units, param->GetLabelForHost(), 128);
-    double minVal = param->GetMin(), maxVal = param->GetMax();
-    mInfo.stepCount = param->Type() == IParam::kTypeDouble ? 0 : static_cast<int32>(maxVal - minVal);
-    double normalizedDefault =
-        std::pow((param->GetDefault() - minVal) / (maxVal - minVal), 1.0 / param->GetShape());
-    // A host refuses a default outside 0..1.
-    if (!(normalizedDefault >= 0.0)) normalizedDefault = 0.0;
-    if (normalizedDefault > 1.0) normalizedDefault = 1.0;
-    mInfo.defaultNormalizedValue = normalizedDefault;
-    mInfo.unitId = unitId;
-    mInfo.flags = param->mCanAutomate ? ParameterInfo::kCanAutomate : ParameterInfo::kNoFlags;
+IPlugParameter::IPlugParameter(IPlugBase* plug, IParam* param, ParamID id, UnitID unitId)
+    : Parameter(id), mPlug(plug), mParam(param), mUnitId(unitId) {
     mPrecision = param->GetPrecision();
-    mValueNormalized = normalizedDefault;
+}
+
+void IPlugParameter::getInfo(ParameterInfo& info) const {
+    info = ParameterInfo{};
+    info.id = mId;
+    const char* name = mParam->GetNameForHost();
+    if (name[0]) {
+        copyToString16(info.title, name, 128);
+    } else {
+        char title[128] = {};
+        mPlug->UnnamedParamTitle(static_cast<int>(mId), title, sizeof(title));
+        copyToString16(info.title, title, 128);
+    }
+    copyToString16(info.units, mParam->GetLabelForHost(), 128);
+    info.stepCount = getStepCount();
+    info.defaultNormalizedValue = getDefaultNormalized();
+    info.unitId = mUnitId;
+    if (mParam->Type() == IParam::kTypeNone)
+        info.flags = ParameterInfo::kIsReadOnly | ParameterInfo::kIsHidden;
+    else
+        info.flags = mParam->mCanAutomate ? ParameterInfo::kCanAutomate : ParameterInfo::kNoFlags;
+}
+
+int32 IPlugParameter::getStepCount() const {
+    if (mParam->Type() == IParam::kTypeDouble) return 0;
+    const double steps = mParam->GetMax() - mParam->GetMin();
+    return steps >= 0.0 && steps < 2147483647.0 ? static_cast<int32>(steps) : 0;
+}
+
+ParamValue IPlugParameter::getDefaultNormalized() const {
+    const double minVal = mParam->GetMin(), maxVal = mParam->GetMax();
+    const double v = std::pow((mParam->GetDefault() - minVal) / (maxVal - minVal), 1.0 / mParam->GetShape());
+    // A host refuses a default outside 0..1, and some parameters default below their range.
+    if (!(v >= 0.0)) return 0.0;
+    return v > 1.0 ? 1.0 : v;
+}
+
+bool IPlugParameter::setNormalized(ParamValue v) {
+    if (!std::isfinite(v)) return false;
+    mParam->SetNormalized(v < 0.0 ? 0.0 : (v > 1.0 ? 1.0 : v));
+    return true;
+}
+
+ParamValue IPlugParameter::getNormalized() const {
+    return mParam->GetNormalized();
 }
 
 void IPlugParameter::toString(ParamValue valueNormalized, String128 string) const {
@@ -59,8 +94,12 @@ void IPlugParameter::toString(ParamValue valueNormalized, String128 string) cons
 }
 
 bool IPlugParameter::fromString(const TChar* string, ParamValue& valueNormalized) const {
-    char text[128];
-    copyFromString16(text, string, sizeof(text));
+    // The host's text may lack its terminator: no more than 128 units are read.
+    TChar bounded[129] = {};
+    for (int i = 0; string && i < 128 && string[i]; ++i)
+        bounded[i] = string[i];
+    char text[129];
+    copyFromString16(text, bounded, sizeof(text));
     valueNormalized = mParam->GetNormalized(std::atof(text));
     return true;
 }
@@ -92,7 +131,9 @@ IPlugVST3::IPlugVST3(IPlugInstanceInfo, int nHostParams, int nParams, const char
     mTransport.timeSigDenominator = 4;
 }
 
-IPlugVST3::~IPlugVST3() = default;
+IPlugVST3::~IPlugVST3() {
+    StopNotificationTimer();
+}
 
 void IPlugVST3::initialize(IPlugInstanceInfo, int, const char* channelIOStr, int nPresets,
                            const char* effectName, const char* productName, const char* makerName,
@@ -205,8 +246,11 @@ tresult IPlugVST3::initialize(FUnknown* context) {
                 }
                 unit = found + 1;
             }
-            parameters.addParameter(new IPlugParameter(param, static_cast<ParamID>(i), unit));
+            parameters.addParameter(new IPlugParameter(this, param, static_cast<ParamID>(i), unit));
         }
+        mUIThread = std::this_thread::get_id();
+        mNotifications.Resize(NHostParams() < NParams() ? NHostParams() : NParams());
+        StartNotificationTimer();
     }
 
     OnHostIdentified();
@@ -215,8 +259,25 @@ tresult IPlugVST3::initialize(FUnknown* context) {
 }
 
 tresult IPlugVST3::terminate() {
+    StopNotificationTimer();
+    // A view the host still holds stays valid (it holds the plug-in) but leaves the list.
     mViews.clear();
     return SingleComponentEffect::terminate();
+}
+
+void IPlugVST3::setHostRunLoop(Linux::IRunLoop* runLoop) {
+    StopNotificationTimer();
+    mRunLoop = IPtr<Linux::IRunLoop>(runLoop);
+}
+
+void IPlugVST3::StartNotificationTimer() {
+    if (mRunLoop && !mTimerRegistered)
+        mTimerRegistered = mRunLoop->registerTimer(&mTimer, kNotificationTimerMs) == kResultOk;
+}
+
+void IPlugVST3::StopNotificationTimer() {
+    if (mRunLoop && mTimerRegistered) mRunLoop->unregisterTimer(&mTimer);
+    mTimerRegistered = false;
 }
 
 tresult IPlugVST3::setBusArrangements(SpeakerArrangement* inputs, int32 numIns, SpeakerArrangement* outputs,
@@ -476,6 +537,141 @@ tresult IPlugVST3::getProgramName(ProgramListID listId, int32 programIndex, Stri
     return kResultTrue;
 }
 
+// ---- Edit controller
+
+tresult IPlugVST3::getParameterInfo(int32 paramIndex, ParameterInfo& info) {
+    DeliverHostNotifications();
+    return SingleComponentEffect::getParameterInfo(paramIndex, info);
+}
+
+ParamValue IPlugVST3::getParamNormalized(ParamID id) {
+    DeliverHostNotifications();
+    if (id == kBypassParamId) {
+        IMutexLock lock(this);
+        return mIsBypassed ? 1.0 : 0.0;
+    }
+    const IParam* param = id < static_cast<ParamID>(NParams()) ? GetParam(static_cast<int>(id)) : nullptr;
+    return param ? param->GetNormalized() : 0.0;
+}
+
+tresult IPlugVST3::setParamNormalized(ParamID id, ParamValue value) {
+    DeliverHostNotifications();
+    IParam* param = id < static_cast<ParamID>(NParams()) ? GetParam(static_cast<int>(id)) : nullptr;
+    if (!param || !std::isfinite(value)) return kResultFalse;
+    param->SetNormalized(value < 0.0 ? 0.0 : (value > 1.0 ? 1.0 : value));
+    return kResultOk;
+}
+
+tresult IPlugVST3::getParamStringByValue(ParamID id, ParamValue valueNormalized, String128 string) {
+    DeliverHostNotifications();
+    const IParam* param = id < static_cast<ParamID>(NParams()) ? GetParam(static_cast<int>(id)) : nullptr;
+    if (!param || !string) return SingleComponentEffect::getParamStringByValue(id, valueNormalized, string);
+    char text[IParam::kDisplaySize];
+    param->GetDisplayForHost(valueNormalized, true, text, true);
+    copyToString16(string, text, 128);
+    return kResultOk;
+}
+
+tresult IPlugVST3::getParamValueByString(ParamID id, TChar* string, ParamValue& valueNormalized) {
+    DeliverHostNotifications();
+    return SingleComponentEffect::getParamValueByString(id, string, valueNormalized);
+}
+
+ParamValue IPlugVST3::normalizedParamToPlain(ParamID id, ParamValue valueNormalized) {
+    DeliverHostNotifications();
+    return SingleComponentEffect::normalizedParamToPlain(id, valueNormalized);
+}
+
+ParamValue IPlugVST3::plainParamToNormalized(ParamID id, ParamValue plainValue) {
+    DeliverHostNotifications();
+    return SingleComponentEffect::plainParamToNormalized(id, plainValue);
+}
+
+tresult IPlugVST3::setComponentHandler(IComponentHandler* handler) {
+    tresult result = SingleComponentEffect::setComponentHandler(handler);
+    DeliverHostNotifications();
+    return result;
+}
+
+IPlugView* IPlugVST3::createView(FIDString name) {
+    DeliverHostNotifications();
+    if (!name || std::strcmp(name, kEditor) != 0) return nullptr;
+    return new IPlugVST3View(this);
+}
+
+// ---- State
+
+tresult IPlugVST3::getEditorState(IBStream* state) {
+    DeliverHostNotifications();
+    if (!state) return kResultFalse;
+    ByteChunk chunk;
+    bool made;
+    {
+        IMutexLock lock(this);
+        made = SerializeState(&chunk);
+        const int32 bypass = mIsBypassed ? 1 : 0;
+        made = made && chunk.Put(&bypass) >= 0;
+    }
+    if (!made) return kResultFalse;
+    int done = 0;
+    while (done < chunk.Size()) {
+        int32 written = 0;
+        if (state->write(chunk.Data() + done, chunk.Size() - done, &written) != kResultOk || written <= 0 ||
+            written > chunk.Size() - done)
+            return kResultFalse;
+        done += written;
+    }
+    return kResultOk;
+}
+
+tresult IPlugVST3::setEditorState(IBStream* state) {
+    DeliverHostNotifications();
+    if (!state) return kResultFalse;
+    int64 start = -1;
+    if (state->tell(&start) != kResultOk) start = -1;
+
+    std::vector<unsigned char> bytes;
+    constexpr int32 kPiece = 1 << 16;
+    while (static_cast<int64>(bytes.size()) < kMaxStateStream) {
+        const size_t old = bytes.size();
+        const int32 want =
+            static_cast<int32>(std::min<int64>(kPiece, kMaxStateStream - static_cast<int64>(old)));
+        bytes.resize(old + static_cast<size_t>(want));
+        int32 got = 0;
+        const tresult result = state->read(bytes.data() + old, want, &got);
+        if (got < 0 || got > want) got = 0;
+        bytes.resize(old + static_cast<size_t>(got));
+        if (result != kResultOk || got == 0) break;
+    }
+
+    const int size = static_cast<int>(bytes.size());
+    int length = size > 0 ? StateChunkLength(bytes.data(), size) : 0;
+    if (length > size) length = size;
+    if (length <= 0) return kResultFalse;
+
+    ByteChunk chunk;
+    if (chunk.PutBytes(bytes.data(), length) < 0) return kResultFalse;
+    bool flagRead = false;
+    {
+        IMutexLock lock(this);
+        mRestoringThread = std::this_thread::get_id();
+        UnserializeState(&chunk, 0, false);
+        mRestoringThread = std::thread::id();
+        int32 flag = -1;
+        if (size - length >= 4) std::memcpy(&flag, bytes.data() + length, sizeof(flag));
+        if (flag == 0 || flag == 1) {
+            mIsBypassed = flag == 1;
+            flagRead = true;
+            RedrawParamControls();
+        }
+    }
+    // One request for the whole restore, instead of a change for every parameter.
+    mNotifications.RequestRestart(kParamValuesChanged);
+    DeliverHostNotifications();
+    if (start >= 0) state->seek(start + std::min(size, length + 4), IBStream::kIBSeekSet, nullptr);
+    return flagRead ? kResultOk : kResultFalse;
+}
+
 tresult IPlugVST3::queryInterface(const TUID iid, void** obj) {
     if (!obj) return kInvalidArgument;
     if (answerInterface<IUnitInfo>(iid, this, obj)) return kResultOk;
@@ -487,16 +683,78 @@ bool IPlugVST3::isTypeOf(const char* name, bool askBaseClass) const {
            (askBaseClass && SingleComponentEffect::isTypeOf(name, true));
 }
 
+bool IPlugVST3::IsHostVisible(int paramIdx) {
+    const IParam* param = GetParam(paramIdx);
+    return param && paramIdx < NHostParams() && !param->mHostExcluded;
+}
+
 void IPlugVST3::BeginInformHostOfParamChange(int paramIdx) {
+    if (!IsHostVisible(paramIdx) || InsideHostRestore() || !OnUserInterfaceThread()) return;
+    DeliverHostNotifications();
     beginEdit(static_cast<ParamID>(paramIdx));
 }
 
 void IPlugVST3::InformHostOfParamChange(int paramIdx, double normalizedValue) {
+    if (!IsHostVisible(paramIdx) || InsideHostRestore()) return;
+    if (!OnUserInterfaceThread()) {
+        mNotifications.Push(paramIdx, normalizedValue);
+        return;
+    }
+    DeliverHostNotifications();
     performEdit(static_cast<ParamID>(paramIdx), normalizedValue);
 }
 
 void IPlugVST3::EndInformHostOfParamChange(int paramIdx) {
+    if (!IsHostVisible(paramIdx) || InsideHostRestore() || !OnUserInterfaceThread()) return;
     endEdit(static_cast<ParamID>(paramIdx));
+}
+
+void IPlugVST3::DeliverHostNotifications() {
+    if (!OnUserInterfaceThread() || mNotifications.Empty()) return;
+    int w = 0, h = 0;
+    if (mNotifications.TakeResize(&w, &h)) ResizeGraphics(w, h);
+    IComponentHandler* handler = getComponentHandler();
+    // Without a handler the values are dropped: a host that sets one later reads them itself.
+    mNotifications.Drain([handler](int idx, double value) {
+        if (!handler) return;
+        handler->beginEdit(static_cast<ParamID>(idx));
+        handler->performEdit(static_cast<ParamID>(idx), value);
+        handler->endEdit(static_cast<ParamID>(idx));
+    });
+    if (const int flags = mNotifications.TakeRestartFlags(); flags && handler)
+        handler->restartComponent(flags);
+}
+
+void IPlugVST3::PopupHostContextMenuForParam(int paramIdx, int x, int y) {
+    IComponentHandler* handler = getComponentHandler();
+    if (!handler || mViews.empty()) return;
+    IPtr<IComponentHandler3> handler3 = queryAs<IComponentHandler3>(handler);
+    if (!handler3) return;
+    const ParamID id = static_cast<ParamID>(paramIdx);
+    IContextMenu* menu = handler3->createContextMenu(mViews.front(), &id);
+    if (!menu) return;
+    menu->popup(x, y);
+    menu->release();
+}
+
+void IPlugVST3::ResizeGraphics(int w, int h) {
+    if (!OnUserInterfaceThread()) {
+        mNotifications.RequestResize(w, h);
+        return;
+    }
+    if (GetGUI() && !mViews.empty()) mViews.front()->resize(w, h);
+}
+
+void IPlugVST3::AddView(IPlugVST3View* view) {
+    mViews.push_back(view);
+}
+
+void IPlugVST3::RemoveView(IPlugVST3View* view) {
+    for (auto it = mViews.begin(); it != mViews.end(); ++it)
+        if (*it == view) {
+            mViews.erase(it);
+            return;
+        }
 }
 
 int IPlugVST3::GetSamplePos() {
@@ -529,10 +787,21 @@ void IPlugVST3::GetTime(ITimeInfo* timeInfo) {
 
 void IPlugVST3::SetLatency(int samples) {
     IPlugBase::SetLatency(samples);
-    if (IComponentHandler* handler = getComponentHandler()) handler->restartComponent(kLatencyChanged);
+    mNotifications.RequestRestart(kLatencyChanged);
+    DeliverHostNotifications();
 }
 
 bool IPlugVST3::SendMidiMsg(IMidiMsg* msg) {
     if (msg) mMidiOutputQueue.Add(msg);
     return true;
+}
+
+tresult IPlugVST3::NotificationTimer::queryInterface(const TUID iid, void** obj) {
+    if (!obj) return kInvalidArgument;
+    if (iidEqual(iid, FUnknown::iid) || iidEqual(iid, Linux::ITimerHandler::iid)) {
+        *obj = static_cast<Linux::ITimerHandler*>(this);
+        return kResultOk;
+    }
+    *obj = nullptr;
+    return kNoInterface;
 }

@@ -3,21 +3,37 @@
 // IPlugBase calls and the plug-in's MIDI into host events, and nothing more.
 #pragma once
 
+#include "HostNotificationQueue.h"
 #include "IPlugBase.h"
 #include "VST3Helpers.h"
 
+#include <atomic>
 #include <cstdint>
+#include <thread>
 #include <vector>
 
 class IPlugVST3View;
 
-// What the host sees of one IParam: its information, filled once, and conversions through it.
+// What the host sees of one IParam: its information, built on request from the parameter
+// (tens of thousands of stored informations would cost tens of megabytes), and conversions
+// and value through it.
 class IPlugParameter : public Steinberg::Vst::Parameter {
 public:
-    IPlugParameter(IParam* param, Steinberg::Vst::ParamID id, Steinberg::Vst::UnitID unitId);
+    IPlugParameter(IPlugBase* plug, IParam* param, Steinberg::Vst::ParamID id, Steinberg::Vst::UnitID unitId);
 
+    // An empty name gets the plug-in's title for unnamed parameters; a parameter never defined
+    // is hidden and read-only.
+    void getInfo(Steinberg::Vst::ParameterInfo& info) const override;
+    // 0 for a double parameter, else maximum - minimum truncated.
+    Steinberg::int32 getStepCount() const override;
+    // ((default - minimum) / (maximum - minimum)) ^ (1 / shape), limited to 0..1.
+    Steinberg::Vst::ParamValue getDefaultNormalized() const;
+
+    bool setNormalized(Steinberg::Vst::ParamValue v) override;
+    Steinberg::Vst::ParamValue getNormalized() const override;
     void toString(Steinberg::Vst::ParamValue valueNormalized,
                   Steinberg::Vst::String128 string) const override;
+    // Reads the text as a number (none reads as 0), limited to the range. Always true.
     bool fromString(const Steinberg::Vst::TChar* string,
                     Steinberg::Vst::ParamValue& valueNormalized) const override;
     Steinberg::Vst::ParamValue toPlain(Steinberg::Vst::ParamValue valueNormalized) const override;
@@ -27,7 +43,9 @@ public:
     bool isTypeOf(const char* name, bool askBaseClass = true) const override;
 
 private:
+    IPlugBase* mPlug;
     IParam* mParam;
+    Steinberg::Vst::UnitID mUnitId;
 };
 
 class IPlugVST3 : public IPlugBase,
@@ -37,6 +55,11 @@ public:
     // Ids the host may send that are no parameter index.
     static constexpr Steinberg::Vst::ParamID kBypassParamId = 0x62706173; // 'bpas'
     static constexpr Steinberg::Vst::ParamID kPresetParamId = 0x70727374; // 'prst'
+    // A state stream longer than this is read only this far: the largest valid one is a
+    // tenth of it.
+    static constexpr int32_t kMaxStateStream = 4 << 20;
+    // How often the host's run loop delivers queued notifications.
+    static constexpr int kNotificationTimerMs = 100;
     // Larger blocks are refused: the block size decides what the scratch buffers allocate.
     static constexpr int32_t kMaxBlockSize = 1 << 20;
     // An event bus's channel count is its number of MIDI channels.
@@ -58,7 +81,11 @@ public:
     // Host, user-interface thread: identifies the host, then makes the buses and the parameters
     // the host sees. Again after terminate, without duplicates.
     Steinberg::tresult initialize(Steinberg::FUnknown* context) override;
+    // Also closes every view and drops the notifications that wait.
     Steinberg::tresult terminate() override;
+    // Before initialize: the run loop of the module's host context, whose timer delivers the
+    // host notifications.
+    void setHostRunLoop(Steinberg::Linux::IRunLoop* runLoop);
 
     Steinberg::tresult setBusArrangements(Steinberg::Vst::SpeakerArrangement* inputs, Steinberg::int32 numIns,
                                           Steinberg::Vst::SpeakerArrangement* outputs,
@@ -101,25 +128,80 @@ public:
         return Steinberg::kNotImplemented;
     }
 
+    // The component's own state pair: the whole state travels in the controller's, so the
+    // component writes nothing and accepts any stream (a host that sees a failure here would
+    // drop the controller's state too).
+    Steinberg::tresult getComponentData(Steinberg::IBStream*) override { return Steinberg::kResultOk; }
+    Steinberg::tresult setComponentData(Steinberg::IBStream*) override { return Steinberg::kResultOk; }
+    Steinberg::tresult setComponentState(Steinberg::IBStream*) override { return Steinberg::kResultOk; }
+    // The controller's state: the plug-in's state chunk, then the bypass flag as a native int32.
+    // False when the chunk cannot be made or the stream does not take every byte.
+    Steinberg::tresult getEditorState(Steinberg::IBStream* state) override;
+    // Reads the stream from its position to its end (at most kMaxStateStream bytes); the
+    // plug-in tells how long the chunk at the start is, which is applied at once; the 4 bytes
+    // after it are the bypass flag, 0 or 1. A missing or refused flag answers false and leaves
+    // the bypass flag as it was; the chunk stays applied.
+    Steinberg::tresult setEditorState(Steinberg::IBStream* state) override;
+
+    // Parameter ids are indices; 'bpas' reads the bypass flag, every other id reads 0.
+    Steinberg::Vst::ParamValue getParamNormalized(Steinberg::Vst::ParamID id) override;
+    // Stores into the parameter only (the plug-in hears host changes through process): a
+    // value that is no number is refused, the others limited to 0..1.
+    Steinberg::tresult setParamNormalized(Steinberg::Vst::ParamID id,
+                                          Steinberg::Vst::ParamValue value) override;
+    Steinberg::tresult getParameterInfo(Steinberg::int32 paramIndex,
+                                        Steinberg::Vst::ParameterInfo& info) override;
+    Steinberg::tresult getParamStringByValue(Steinberg::Vst::ParamID id,
+                                             Steinberg::Vst::ParamValue valueNormalized,
+                                             Steinberg::Vst::String128 string) override;
+    // The text is read up to 128 units, terminated or not.
+    Steinberg::tresult getParamValueByString(Steinberg::Vst::ParamID id, Steinberg::Vst::TChar* string,
+                                             Steinberg::Vst::ParamValue& valueNormalized) override;
+    Steinberg::Vst::ParamValue normalizedParamToPlain(Steinberg::Vst::ParamID id,
+                                                      Steinberg::Vst::ParamValue valueNormalized) override;
+    Steinberg::Vst::ParamValue plainParamToNormalized(Steinberg::Vst::ParamID id,
+                                                      Steinberg::Vst::ParamValue plainValue) override;
+    Steinberg::tresult setComponentHandler(Steinberg::Vst::IComponentHandler* handler) override;
+    // "editor" makes a view of this plug-in (which it holds) and enters it in the view list.
+    Steinberg::IPlugView* createView(Steinberg::FIDString name) override;
+
     Steinberg::tresult queryInterface(const Steinberg::TUID iid, void** obj) override;
     Steinberg::uint32 addRef() override { return SingleComponentEffect::addRef(); }
     Steinberg::uint32 release() override { return SingleComponentEffect::release(); }
     const char* isA() const override { return "IPlugVST3"; }
     bool isTypeOf(const char* name, bool askBaseClass = true) const override;
 
-    // The plug-in side of the base, supplied here.
+    // The plug-in side of the base, supplied here. Only parameters the host sees (an index
+    // below the host count, not host-excluded) are reported. On the user-interface thread the
+    // host hears at once; a value from any other thread waits in the queue and reaches the
+    // host with a begin and end of its own, and begin and end from there are dropped. While
+    // the host restores a state, the restore's changes are left to one restart request.
     void BeginInformHostOfParamChange(int paramIdx) override;
     void InformHostOfParamChange(int paramIdx, double normalizedValue) override;
     void EndInformHostOfParamChange(int paramIdx) override;
     void InformHostOfProgramChange() override {}
+    // Through the host's IComponentHandler3, when it has one and a view is open.
+    void PopupHostContextMenuForParam(int paramIdx, int x, int y) override;
     // The transport of the last block that brought one; before that 120 BPM, 4/4, stopped at 0.
     int GetSamplePos() override;
     double GetTempo() override;
     void GetTimeSig(int* numerator, int* denominator) override;
     void GetTime(ITimeInfo* timeInfo) override;
-    void ResizeGraphics(int, int) override {}
-    // Tells the host, which then asks for the latency again.
+    // Resizes the first open view; from another thread the resize waits for the
+    // user-interface thread.
+    void ResizeGraphics(int w, int h) override;
+    // Tells the host, which then asks for the latency again (from the user-interface thread).
     void SetLatency(int samples) override;
+
+    // User-interface thread: hands the host what waits in the queue. Anywhere else nothing.
+    void DeliverHostNotifications();
+    bool OnUserInterfaceThread() const { return std::this_thread::get_id() == mUIThread.load(); }
+    // The view list, for the views themselves.
+    void AddView(IPlugVST3View* view);
+    void RemoveView(IPlugVST3View* view);
+    int NViews() const { return static_cast<int>(mViews.size()); }
+    bool IsHostVisible(int paramIdx);
+    Steinberg::Vst::IComponentHandler* getHandler() const { return getComponentHandler(); }
     // Audio thread: queues the message for the block's output events.
     bool SendMidiMsg(IMidiMsg* msg) override;
 
@@ -133,9 +215,34 @@ private:
     template <class Sample> void ProcessAudio(Steinberg::Vst::ProcessData& data, int nFrames);
     void WriteOutputEvents(Steinberg::Vst::IEventList* events, int nFrames);
 
+    // Answers the run loop's timer by delivering the queue.
+    class NotificationTimer : public Steinberg::Linux::ITimerHandler {
+    public:
+        explicit NotificationTimer(IPlugVST3* plug) : mPlug(plug) {}
+        Steinberg::tresult queryInterface(const Steinberg::TUID iid, void** obj) override;
+        // The plug-in unregisters it before it goes: a run loop's references change nothing.
+        Steinberg::uint32 addRef() override { return 2; }
+        Steinberg::uint32 release() override { return 1; }
+        void onTimer() override { mPlug->DeliverHostNotifications(); }
+
+    private:
+        IPlugVST3* mPlug;
+    };
+
+    // True for a call of the restore that the host's setEditorState runs.
+    bool InsideHostRestore() const { return std::this_thread::get_id() == mRestoringThread.load(); }
+    void StartNotificationTimer();
+    void StopNotificationTimer();
+
     int mSideChainChannels;
+    HostNotificationQueue mNotifications;
+    std::atomic<std::thread::id> mUIThread{std::this_thread::get_id()};
+    std::atomic<std::thread::id> mRestoringThread{};
+    Steinberg::IPtr<Steinberg::Linux::IRunLoop> mRunLoop;
+    NotificationTimer mTimer{this};
+    bool mTimerRegistered = false;
     bool mSideChainWasActive = false;
-    // Open editor views, not owned.
+    // The views made and not yet destroyed, not owned.
     std::vector<IPlugVST3View*> mViews;
     IMidiQueue mMidiOutputQueue{IMidiQueue::kDefaultSize, IMidiQueue::kDefaultSize};
     Steinberg::Vst::ProcessContext mTransport;

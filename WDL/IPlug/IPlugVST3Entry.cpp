@@ -13,10 +13,14 @@ namespace {
 // The SDK version whose behaviour the binding follows; hosts read it from the class.
 constexpr const char* kSdkVersion = "VST 3.6.5";
 
-// The plug-in object as the host first holds it; null when it could not be made.
+CPluginFactory& theFactory();
+
+// The plug-in object as the host first holds it, with the host's run loop when the factory has
+// one; null when it could not be made.
 FUnknown* createInstance(void*) {
     try {
         IPlugVST3* plug = MakeVST3Plug();
+        if (plug) plug->setHostRunLoop(theFactory().getRunLoop());
         return plug ? static_cast<Vst::IAudioProcessor*>(plug) : nullptr;
     } catch (...) {
         return nullptr;

@@ -129,19 +129,31 @@ namespace Vst {
 
 Parameter::Parameter() = default;
 
+Parameter::Parameter(ParamID id) : mId(id) {}
+
 Parameter::Parameter(const ParameterInfo& info)
-    : mInfo(info), mValueNormalized(info.defaultNormalizedValue) {}
+    : mId(info.id), mValueNormalized(info.defaultNormalizedValue),
+      mInfo(std::make_unique<ParameterInfo>(info)) {}
 
 Parameter::Parameter(const char* title, ParamID id, const char* units, ParamValue defaultNormalized,
-                     int32 stepCount, int32 flags, UnitID unitId) {
-    mInfo.id = id;
-    copyToString16(mInfo.title, title, 128);
-    copyToString16(mInfo.units, units, 128);
-    mInfo.stepCount = stepCount;
-    mInfo.defaultNormalizedValue = defaultNormalized;
-    mInfo.unitId = unitId;
-    mInfo.flags = flags;
-    mValueNormalized = defaultNormalized;
+                     int32 stepCount, int32 flags, UnitID unitId)
+    : mId(id), mValueNormalized(defaultNormalized), mInfo(std::make_unique<ParameterInfo>()) {
+    mInfo->id = id;
+    copyToString16(mInfo->title, title, 128);
+    copyToString16(mInfo->units, units, 128);
+    mInfo->stepCount = stepCount;
+    mInfo->defaultNormalizedValue = defaultNormalized;
+    mInfo->unitId = unitId;
+    mInfo->flags = flags;
+}
+
+void Parameter::getInfo(ParameterInfo& info) const {
+    if (mInfo) {
+        info = *mInfo;
+    } else {
+        info = ParameterInfo{};
+        info.id = mId;
+    }
 }
 
 bool Parameter::setNormalized(ParamValue v) {
@@ -155,7 +167,7 @@ bool Parameter::setNormalized(ParamValue v) {
 
 void Parameter::toString(ParamValue valueNormalized, String128 string) const {
     char text[128];
-    if (mInfo.stepCount == 1)
+    if (getStepCount() == 1)
         std::snprintf(text, sizeof(text), "%s", valueNormalized > 0.5 ? "On" : "Off");
     else
         std::snprintf(text, sizeof(text), "%.*lf", static_cast<int>(mPrecision), valueNormalized);
@@ -178,27 +190,33 @@ StringListParameter::StringListParameter(const char* title, ParamID id, const ch
                                          UnitID unitId)
     : Parameter(title, id, units, 0.0, -1, flags, unitId) {}
 
+int32 StringListParameter::getStepCount() const {
+    return mInfo->stepCount;
+}
+
 void StringListParameter::appendString(const char* text) {
     String128 wide;
     copyToString16(wide, text, 128);
     mStrings.emplace_back(wide);
-    ++mInfo.stepCount;
+    ++mInfo->stepCount;
 }
 
 void StringListParameter::clear() {
     mStrings.clear();
-    mInfo.stepCount = -1;
+    mInfo->stepCount = -1;
 }
 
 ParamValue StringListParameter::toPlain(ParamValue valueNormalized) const {
-    if (mInfo.stepCount <= 0) return 0;
-    ParamValue index = std::floor(valueNormalized * (mInfo.stepCount + 1));
-    return index < mInfo.stepCount ? (index < 0 ? 0 : index) : mInfo.stepCount;
+    const int32 steps = mInfo->stepCount;
+    if (steps <= 0) return 0;
+    ParamValue index = std::floor(valueNormalized * (steps + 1));
+    return index < steps ? (index < 0 ? 0 : index) : steps;
 }
 
 ParamValue StringListParameter::toNormalized(ParamValue plainValue) const {
-    if (mInfo.stepCount <= 0) return 0;
-    return plainValue / mInfo.stepCount;
+    const int32 steps = mInfo->stepCount;
+    if (steps <= 0) return 0;
+    return plainValue / steps;
 }
 
 void StringListParameter::toString(ParamValue valueNormalized, String128 string) const {
@@ -234,8 +252,15 @@ void ParameterContainer::reserve(int32 n) {
 
 Parameter* ParameterContainer::addParameter(Parameter* p) {
     if (!p) return nullptr;
-    mIndexById[p->getInfo().id] = mParams.size();
+    const ParamID id = p->getId();
+    const size_t position = mParams.size();
     mParams.push_back(p);
+    if (id == position) {
+        // A later parameter of the same id found in the index would otherwise still win.
+        mIndexById.erase(id);
+    } else {
+        mIndexById[id] = position;
+    }
     return p;
 }
 
@@ -253,7 +278,8 @@ Parameter* ParameterContainer::getParameterByIndex(int32 index) const {
 
 Parameter* ParameterContainer::getParameter(ParamID id) const {
     auto found = mIndexById.find(id);
-    return found == mIndexById.end() ? nullptr : mParams[found->second];
+    if (found != mIndexById.end()) return mParams[found->second];
+    return id < mParams.size() && mParams[id]->getId() == id ? mParams[id] : nullptr;
 }
 
 void ParameterContainer::removeAll() {
@@ -327,7 +353,7 @@ tresult EditController::terminate() {
 tresult EditController::getParameterInfo(int32 paramIndex, ParameterInfo& info) {
     Parameter* p = parameters.getParameterByIndex(paramIndex);
     if (!p) return kResultFalse;
-    info = p->getInfo();
+    p->getInfo(info);
     return kResultTrue;
 }
 

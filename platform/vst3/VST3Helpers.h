@@ -75,18 +75,25 @@ protected:
 
 namespace Vst {
 
-// One parameter as the host sees it: its information and current normalized value.
+// One parameter as the host sees it: its id, current normalized value and information. A
+// parameter made with its information keeps it; one made with only an id keeps none, and a
+// derived class builds the information on request (getInfo).
 class Parameter : public FObject {
 public:
     Parameter();
+    explicit Parameter(ParamID id);
     explicit Parameter(const ParameterInfo& info);
     // Title and units as 8-bit text.
     Parameter(const char* title, ParamID id, const char* units = nullptr, ParamValue defaultNormalized = 0.,
               int32 stepCount = 0, int32 flags = ParameterInfo::kCanAutomate, UnitID unitId = kRootUnitId);
 
-    const ParameterInfo& getInfo() const { return mInfo; }
-    ParameterInfo& getInfo() { return mInfo; }
-    void setUnitID(UnitID id) { mInfo.unitId = id; }
+    ParamID getId() const { return mId; }
+    // The information kept, or only the id when none is kept.
+    virtual void getInfo(ParameterInfo& info) const;
+    virtual int32 getStepCount() const { return mInfo ? mInfo->stepCount : 0; }
+    void setUnitID(UnitID id) {
+        if (mInfo) mInfo->unitId = id;
+    }
     void setPrecision(int32 precision) { mPrecision = precision; }
     int32 getPrecision() const { return mPrecision; }
 
@@ -103,9 +110,10 @@ public:
     bool isTypeOf(const char* name, bool askBaseClass = true) const override;
 
 protected:
-    ParameterInfo mInfo{};
-    ParamValue mValueNormalized = 0.;
+    ParamID mId = 0;
     int32 mPrecision = 4;
+    ParamValue mValueNormalized = 0.;
+    std::unique_ptr<ParameterInfo> mInfo;
 };
 
 // A list of texts; n texts give n - 1 steps.
@@ -117,6 +125,7 @@ public:
 
     void appendString(const char* text);
     void clear();
+    int32 getStepCount() const override;
 
     void toString(ParamValue valueNormalized, String128 string) const override;
     bool fromString(const TChar* string, ParamValue& valueNormalized) const override;
@@ -130,7 +139,8 @@ private:
     std::vector<std::u16string> mStrings;
 };
 
-// The parameters in order, found by id through an index made as they are added.
+// The parameters in order, found by id: a parameter whose id is its position is found there,
+// the others through an index made as they are added.
 class ParameterContainer {
 public:
     ParameterContainer() = default;

@@ -641,3 +641,12 @@ void Halvo::setStausbarText(const char* text) {
     statusText.set(text);
     if (editor.statusBar) editor.statusBar->SetTextFromPlug(text);
 }
+
+void Halvo::UnnamedParamTitle(int paramIdx, char* title, int size) {
+    const int m = paramIdx - ParamMap::kMidiLearnSlot;
+    if (title && size > 0 && m >= 0 && m < ParamMap::kMidiLearnSlots) {
+        std::snprintf(title, static_cast<size_t>(size), "MIDI learn %d", m);
+        return;
+    }
+    HalvoBinding::UnnamedParamTitle(paramIdx, title, size);
+}

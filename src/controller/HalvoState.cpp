@@ -170,6 +170,38 @@ int Halvo::UnserializeState(ByteChunk* chunk, int startPos, bool skipFlagged) {
     return ok ? 1 : 0;
 }
 
+int Halvo::StateChunkLength(const unsigned char* data, int size) {
+    const int otherwise = HalvoBinding::StateChunkLength(data, size);
+    if (!data || size < StateChunk::kVersionWordSize) return otherwise;
+    // The version word as UnserializeState reads it, in either byte order.
+    int word = 0;
+    std::memcpy(&word, data, sizeof word);
+    if (word >= StateChunk::kSwappedVersionWord) word = bigEndianVersionWord(word);
+    if (word != StateChunk::kVersion) return otherwise;
+
+    auto readInt = [&](int64_t pos, int* value) {
+        if (pos < 0 || pos + 4 > size) return false;
+        std::memcpy(value, data + pos, 4);
+        return true;
+    };
+    int64_t pos = StateChunk::kVersionWordSize + StateChunk::kFixedHead - StateChunk::kChordCountSize;
+    int chords = 0;
+    if (!readInt(pos, &chords) || chords < 0) return otherwise;
+    pos += StateChunk::kChordCountSize;
+    for (int i = 0; i < chords; ++i) {
+        int keys = 0;
+        // Base key, then the key count.
+        if (!readInt(pos + 4, &keys) || keys < 0) return otherwise;
+        pos += 8 + 4 * static_cast<int64_t>(keys);
+        if (pos > size) return otherwise;
+    }
+    pos += 4 * StateChunk::kCCNumbers +
+           static_cast<int64_t>(kKeyAreas) * ParamMap::kPatterns * ParamMap::kLanes *
+               StateChunk::kLooperRecordSize +
+           8 * StateChunk::kSettingDoubles + 8 * static_cast<int64_t>(NParams());
+    return pos <= size ? static_cast<int>(pos) : otherwise;
+}
+
 bool Halvo::loadPresetVersion1(const ByteChunk* chunk, int pos, int version, bool skipFlagged) {
     IMutexLock lock(this);
     resetAllControls();

@@ -591,3 +591,49 @@ TEST_F(StateChunkTest, RestoresLandBetweenBlocks) {
 }
 
 } // namespace
+
+namespace {
+
+// A host stream holds the chunk and then more bytes (the VST3 bypass flag): the chunk's length
+// comes from its chord records, whatever the chord memory holds.
+TEST_F(StateChunkTest, ChunkLengthIsFoundFromTheChordRecords) {
+    Plug fresh, a;
+    setUpA(*a.halvo);
+    const Bytes plain = save(*fresh.halvo);
+    const Bytes chords = save(*a.halvo);
+    ASSERT_EQ(chords.size(), plain.size() + 12);
+    auto withTail = [](Bytes b, int n) {
+        b.insert(b.end(), static_cast<size_t>(n), 1);
+        return b;
+    };
+    auto changed = [](Bytes b, int at, int v) {
+        putInt(b, at, v);
+        return b;
+    };
+    // The base's answer: everything but the last 4 bytes.
+    auto allButFour = [](const Bytes& b) { return static_cast<int>(b.size()) - 4; };
+    struct Case {
+        const char* name;
+        Bytes stream;
+        int length;
+    };
+    const Case cases[] = {
+        {"fresh", withTail(plain, 4), static_cast<int>(plain.size())},
+        {"three keys in a chord", withTail(chords, 4), static_cast<int>(chords.size())},
+        {"more after the flag", withTail(chords, 40), static_cast<int>(chords.size())},
+        {"no flag", chords, static_cast<int>(chords.size())},
+        {"cut", Bytes(chords.begin(), chords.end() - 9), static_cast<int>(chords.size()) - 13},
+        {"version 4", changed(withTail(plain, 4), 0, 0x04000000), allButFour(withTail(plain, 4))},
+        {"version word in the machine's order", changed(withTail(plain, 4), 0, 5),
+         static_cast<int>(plain.size())},
+        {"negative key count", changed(withTail(plain, 4), 639, -1), allButFour(withTail(plain, 4))},
+        {"huge chord count", changed(withTail(plain, 4), 631, 1 << 30), allButFour(withTail(plain, 4))},
+        {"huge key count", changed(withTail(plain, 4), 639, 1 << 30), allButFour(withTail(plain, 4))},
+        {"head only", Bytes(plain.begin(), plain.begin() + 600), 596},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(fresh.halvo->StateChunkLength(c.stream.data(), static_cast<int>(c.stream.size())), c.length)
+            << c.name;
+}
+
+} // namespace

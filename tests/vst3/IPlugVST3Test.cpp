@@ -646,7 +646,7 @@ TEST_F(VST3Fixture, OneObjectAnswersEveryInterfaceButTheConnectionPoint) {
     EXPECT_EQ(plug->setIoMode(kSimple), kNotImplemented);
     EXPECT_EQ(plug->getRoutingInfo(a, b), kNotImplemented);
     EXPECT_EQ(plug->setProcessing(true), kNotImplemented);
-    EXPECT_EQ(static_cast<IComponent*>(plug)->getState(nullptr), kNotImplemented);
+    EXPECT_EQ(static_cast<IComponent*>(plug)->getState(nullptr), kResultOk);
     EXPECT_EQ(plug->refCount(), 1u);
 
     EXPECT_STREQ(plug->isA(), "IPlugVST3");

@@ -59,7 +59,8 @@ TEST_F(VST3Fixture, SlotsHoldTheMethodsAtTheirPublishedNumbers) {
     plug->calls.clear();
     EXPECT_EQ((callSlot<tresult>(component.get(), 11, TBool(1))), kResultOk);
     EXPECT_EQ(plug->calls, std::vector<std::string>{"activate 1"});
-    EXPECT_EQ((callSlot<tresult>(component.get(), 13, static_cast<IBStream*>(nullptr))), kNotImplemented);
+    // The component's getState writes nothing and answers ok; the controller's refuses a null stream.
+    EXPECT_EQ((callSlot<tresult>(component.get(), 13, static_cast<IBStream*>(nullptr))), kResultOk);
 
     // IAudioProcessor: 5 canProcessSampleSize, 6 getLatencySamples, 10 getTailSamples.
     EXPECT_EQ((callSlot<tresult>(processor.get(), 5, int32(kSample64))), kResultTrue);

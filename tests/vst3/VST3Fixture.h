@@ -64,6 +64,8 @@ protected:
     VST3TestPlug* plug = nullptr;
     bool started = false;
     vst3host::HostApplication host{"REAPER"};
+    // Outlives the plug-in's terminate in TearDown, which drops it.
+    vst3host::ComponentHandler handler;
     vst3host::EventList in, out;
     vst3host::ParameterChanges changes;
     std::vector<std::vector<float>> float32Out;

@@ -143,43 +143,65 @@ tresult MemoryStream::setStreamSize(int64 size) {
     return kResultOk;
 }
 
+void ComponentHandler::record(std::string call) {
+    std::lock_guard<std::mutex> lock(mutex);
+    calls.push_back(std::move(call));
+    threads.push_back(std::this_thread::get_id());
+}
+
+std::vector<std::string> ComponentHandler::recorded() const {
+    std::lock_guard<std::mutex> lock(mutex);
+    return calls;
+}
+
+std::vector<std::thread::id> ComponentHandler::recordedThreads() const {
+    std::lock_guard<std::mutex> lock(mutex);
+    return threads;
+}
+
+void ComponentHandler::clear() {
+    std::lock_guard<std::mutex> lock(mutex);
+    calls.clear();
+    threads.clear();
+}
+
 tresult ComponentHandler::beginEdit(ParamID id) {
-    calls.push_back("begin " + std::to_string(id));
+    record("begin " + std::to_string(id));
     return kResultOk;
 }
 
 tresult ComponentHandler::performEdit(ParamID id, ParamValue valueNormalized) {
-    calls.push_back("perform " + std::to_string(id) + " " + formatValue(valueNormalized));
+    record("perform " + std::to_string(id) + " " + formatValue(valueNormalized));
     return kResultOk;
 }
 
 tresult ComponentHandler::endEdit(ParamID id) {
-    calls.push_back("end " + std::to_string(id));
+    record("end " + std::to_string(id));
     return kResultOk;
 }
 
 tresult ComponentHandler::restartComponent(int32 flags) {
-    calls.push_back("restart " + std::to_string(flags));
+    record("restart " + std::to_string(flags));
     return kResultOk;
 }
 
 tresult ComponentHandler::setDirty(TBool state) {
-    calls.push_back("dirty " + std::to_string(state));
+    record("dirty " + std::to_string(state));
     return kResultOk;
 }
 
 tresult ComponentHandler::requestOpenEditor(FIDString name) {
-    calls.push_back(std::string("open ") + (name ? name : ""));
+    record(std::string("open ") + (name ? name : ""));
     return kResultOk;
 }
 
 tresult ComponentHandler::startGroupEdit() {
-    calls.push_back("group start");
+    record("group start");
     return kResultOk;
 }
 
 tresult ComponentHandler::finishGroupEdit() {
-    calls.push_back("group end");
+    record("group end");
     return kResultOk;
 }
 

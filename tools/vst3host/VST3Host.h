@@ -9,7 +9,9 @@
 #include <atomic>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace vst3host {
@@ -110,7 +112,8 @@ public:
     int64 position = 0;
 };
 
-// Records every call as a line: "begin 3", "perform 3 0.5", "end 3", "restart 8", "dirty 1".
+// Records every call as a line: "begin 3", "perform 3 0.5", "end 3", "restart 8", "dirty 1",
+// and the thread it came on. Any thread may call it.
 class ComponentHandler : public HostObject<IComponentHandler, IComponentHandler2> {
 public:
     tresult beginEdit(ParamID id) override;
@@ -122,7 +125,17 @@ public:
     tresult startGroupEdit() override;
     tresult finishGroupEdit() override;
 
+    // Copies, taken under the lock.
+    std::vector<std::string> recorded() const;
+    std::vector<std::thread::id> recordedThreads() const;
+    void clear();
+
     std::vector<std::string> calls;
+    std::vector<std::thread::id> threads;
+
+private:
+    void record(std::string call);
+    mutable std::mutex mutex;
 };
 
 // The host's run loop: timers and file handlers the plug-in registers, run on demand.

@@ -12,5 +12,5 @@ const IPlugVST3ClassInfo kVST3ClassInfo = {
 };
 
 IPlugVST3* MakeVST3Plug() {
-    return new VST3TestPlug;
+    return new VST3TestPlug(0, true, "0-2", true);
 }

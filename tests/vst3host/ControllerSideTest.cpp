@@ -1,0 +1,334 @@
+// The bundles' edit-controller side as a host drives it: every parameter's information, the
+// state a host saves and loads, the notifications a host receives and the editor view.
+#include "BundleUnderTest.h"
+#include "VST3Host.h"
+#include "HostWindow.h"
+#include "../x11/XvfbServer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <set>
+#include <thread>
+
+namespace {
+
+using namespace vst3host;
+
+std::u16string text16(const char16* s) {
+    return std::u16string(s);
+}
+
+class ControllerSide : public ::testing::Test {
+protected:
+    void open(const std::string& bundle) {
+        std::string error;
+        ASSERT_TRUE(module.load(bundle, &error)) << error;
+        ASSERT_TRUE(plugin.create(module, module.classes[0].cid, host.unknown(), &error)) << error;
+    }
+    void TearDown() override { plugin.shutdown(); }
+
+    // component getState, then controller getState, as a host saves.
+    static std::vector<char> save(Plugin& p) {
+        MemoryStream component, controller;
+        EXPECT_EQ(p.component()->getState(&component), kResultOk);
+        EXPECT_TRUE(component.data.empty());
+        EXPECT_EQ(p.controller()->getState(&controller), kResultOk);
+        return controller.data;
+    }
+
+    // component setState, setComponentState, then controller setState, as a host loads.
+    static tresult load(Plugin& p, const std::vector<char>& controllerState) {
+        MemoryStream component;
+        EXPECT_EQ(p.component()->setState(&component), kResultOk);
+        component.position = 0;
+        EXPECT_EQ(p.controller()->setComponentState(&component), kResultOk);
+        MemoryStream controller;
+        controller.data = controllerState;
+        return p.controller()->setState(&controller);
+    }
+
+    Module module;
+    HostApplication host;
+    Plugin plugin;
+};
+
+class ControllerSideTest : public ControllerSide, public ::testing::WithParamInterface<BundleUnderTest> {
+protected:
+    void SetUp() override { open(GetParam().path); }
+    bool isQuilo() const { return GetParam().name == "Quilo"; }
+};
+
+#ifdef QUILO_VST3_BUNDLE
+class QuiloControllerTest : public ControllerSide {
+protected:
+    void SetUp() override { open(QUILO_VST3_BUNDLE); }
+};
+#endif
+
+TEST_P(ControllerSideTest, EveryParameterPassesTheHostsChecks) {
+    IEditController* controller = plugin.controller();
+    const int32 count = controller->getParameterCount();
+    if (isQuilo()) {
+        EXPECT_EQ(count, 56738);
+    }
+    std::set<ParamID> ids;
+    int failures = 0;
+    for (int32 i = 0; i < count && failures < 10; ++i) {
+        ParameterInfo info{};
+        const bool ok = controller->getParameterInfo(i, info) == kResultOk;
+        const bool readOnlyAutomated =
+            (info.flags & ParameterInfo::kIsReadOnly) && (info.flags & ParameterInfo::kCanAutomate);
+        const bool good = ok && ids.insert(info.id).second && info.id <= kMaxParamId && info.stepCount >= 0 &&
+                          info.title[0] != 0 && info.defaultNormalizedValue >= 0.0 &&
+                          info.defaultNormalizedValue <= 1.0 && info.unitId == kRootUnitId &&
+                          !readOnlyAutomated;
+        if (!good) {
+            ++failures;
+            ADD_FAILURE() << "parameter " << i << " (id " << info.id << ")";
+        }
+    }
+    EXPECT_EQ(static_cast<int32>(ids.size()), count);
+
+    IPtr<IUnitInfo> units = queryAs<IUnitInfo>(controller);
+    ASSERT_TRUE(units);
+    ASSERT_EQ(units->getUnitCount(), 1);
+    UnitInfo root{};
+    ASSERT_EQ(units->getUnitInfo(0, root), kResultOk);
+    EXPECT_EQ(root.id, kRootUnitId);
+    EXPECT_EQ(root.parentUnitId, kNoParentUnitId);
+    EXPECT_EQ(text16(root.name), u"Root Unit");
+    EXPECT_EQ(root.programListId, kNoProgramListId);
+    EXPECT_EQ(units->getUnitInfo(1, root), kResultFalse);
+}
+
+#ifdef QUILO_VST3_BUNDLE
+TEST_F(QuiloControllerTest, ParametersReportTheirInformationAndTexts) {
+    IEditController* controller = plugin.controller();
+    const int32 hiddenReadOnly = ParameterInfo::kIsHidden | ParameterInfo::kIsReadOnly;
+    struct Case {
+        int32 index;
+        const char16* title;
+        int32 stepCount;
+        double defaultNormalized;
+        int32 flags;
+    };
+    const Case cases[] = {
+        {29, u"Gate T1 P1", 0, 0.45, ParameterInfo::kCanAutomate},
+        {140, u"Rate T2 P4", 0, 12.0 / 22.0, ParameterInfo::kCanAutomate},
+        {2817, u"Pattern steps", 31, 1.0, ParameterInfo::kCanAutomate},
+        {17080, nullptr, 15, -1.0, ParameterInfo::kCanAutomate},
+        {30473, nullptr, -1, 0.0, ParameterInfo::kCanAutomate},
+        {2, u"Unused 2", 1, 0.0, hiddenReadOnly},
+        {30485, u"MIDI learn 7", 100001, -1.0, ParameterInfo::kCanAutomate},
+    };
+    for (const Case& c : cases) {
+        ParameterInfo info{};
+        ASSERT_EQ(controller->getParameterInfo(c.index, info), kResultOk);
+        EXPECT_EQ(info.id, static_cast<ParamID>(c.index));
+        if (c.title) {
+            EXPECT_EQ(text16(info.title), c.title) << c.index;
+        }
+        if (c.stepCount >= 0) {
+            EXPECT_EQ(info.stepCount, c.stepCount) << c.index;
+        }
+        if (c.defaultNormalized >= 0.0) {
+            EXPECT_DOUBLE_EQ(info.defaultNormalizedValue, c.defaultNormalized) << c.index;
+        }
+        EXPECT_EQ(text16(info.units), u"") << c.index;
+        EXPECT_EQ(info.unitId, kRootUnitId);
+        EXPECT_EQ(info.flags, c.flags) << c.index;
+    }
+
+    struct Text {
+        ParamID id;
+        double normalized;
+        const char16* text;
+    };
+    // 3254 at 0.5 is plain 5.5, whose text is found by truncation: that of 5.
+    const Text texts[] = {{3254, 1.0, u"B"}, {3254, 0.5, u"F"}, {140, 0.5, u"11"}, {269, 0.5, u"0.50"}};
+    for (const Text& t : texts) {
+        String128 text{};
+        ASSERT_EQ(controller->getParamStringByValue(t.id, t.normalized, text), kResultOk);
+        EXPECT_EQ(text16(text), t.text) << t.id;
+    }
+    String128 abc = {u'a', u'b', u'c'};
+    ParamValue value = -1.0;
+    EXPECT_EQ(controller->getParamValueByString(140, abc, value), kResultOk);
+    EXPECT_EQ(value, 0.0);
+
+    const double before = controller->getParamNormalized(29);
+    EXPECT_EQ(controller->setParamNormalized(29, std::numeric_limits<double>::quiet_NaN()), kResultFalse);
+    EXPECT_EQ(controller->getParamNormalized(29), before);
+    EXPECT_EQ(controller->setParamNormalized(29, -0.5), kResultOk);
+    EXPECT_EQ(controller->normalizedParamToPlain(29, controller->getParamNormalized(29)), -100.0);
+    EXPECT_EQ(controller->getParamNormalized(56738), 0.0);
+    EXPECT_EQ(controller->setParamNormalized(56738, 0.5), kResultFalse);
+    EXPECT_EQ(controller->getParamNormalized(0x62706173), 0.0) << "'bpas' reads the bypass flag";
+    EXPECT_EQ(controller->plainParamToNormalized(56738, 3.5), 3.5);
+}
+
+TEST_F(QuiloControllerTest, StateLayoutAndARoundTripWithAnotherChordMemorySize) {
+    std::vector<char> fresh = save(plugin);
+    ASSERT_EQ(fresh.size(), 462167u);
+    auto bytes = [&](const std::vector<char>& v, size_t from, size_t n) {
+        return std::vector<unsigned char>(v.begin() + static_cast<long>(from),
+                                          v.begin() + static_cast<long>(from + n));
+    };
+    EXPECT_EQ(bytes(fresh, 0, 4), (std::vector<unsigned char>{0, 0, 0, 5}));
+    EXPECT_EQ(fresh[4], 0) << "no editor, so not compact";
+    EXPECT_EQ(bytes(fresh, 631, 4), (std::vector<unsigned char>{16, 0, 0, 0}));
+    EXPECT_EQ(bytes(fresh, 635, 8), (std::vector<unsigned char>{12, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(bytes(fresh, fresh.size() - 4, 4), (std::vector<unsigned char>{0, 0, 0, 0}));
+
+    // Chord 0 becomes {0, 4, 7}: its key count, then the keys after it.
+    std::vector<char> chord = fresh;
+    chord[639] = 3;
+    const int keys[] = {0, 4, 7};
+    chord.insert(chord.begin() + 643, reinterpret_cast<const char*>(keys),
+                 reinterpret_cast<const char*>(keys) + 12);
+    ASSERT_EQ(load(plugin, chord), kResultOk);
+    std::vector<char> a = save(plugin);
+    ASSERT_EQ(a.size(), 462179u);
+    EXPECT_EQ(bytes(a, 639, 16), bytes(chord, 639, 16));
+
+    Plugin b;
+    std::string error;
+    ASSERT_TRUE(b.create(module, module.classes[0].cid, host.unknown(), &error)) << error;
+    ASSERT_EQ(load(b, a), kResultOk);
+    EXPECT_EQ(save(b), a) << "the state restores exactly";
+
+    // Without its flag the chunk is applied and the answer is false.
+    std::vector<char> noFlag(fresh.begin(), fresh.end() - 4);
+    EXPECT_EQ(load(b, noFlag), kResultFalse);
+    EXPECT_EQ(save(b).size(), 462167u);
+    b.shutdown();
+}
+#endif
+
+TEST_P(ControllerSideTest, StateMakesTheRoundTripIntoAFreshInstance) {
+    // A restore limits values to their ranges, which a fresh instance's defaults need not be
+    // in: the state is compared once it has been through one restore.
+    ASSERT_EQ(load(plugin, save(plugin)), kResultOk);
+    std::vector<char> saved = save(plugin);
+    ASSERT_GT(saved.size(), 4u);
+    Plugin fresh;
+    std::string error;
+    ASSERT_TRUE(fresh.create(module, module.classes[0].cid, host.unknown(), &error)) << error;
+    EXPECT_EQ(load(fresh, saved), kResultOk);
+    EXPECT_EQ(save(fresh), saved);
+    // Anything a host may hand over is refused or applied, never a crash.
+    for (std::vector<char> junk : {std::vector<char>{}, std::vector<char>{1}, std::vector<char>(9, '\xFF'),
+                                   std::vector<char>(saved.begin(), saved.begin() + 700)})
+        load(fresh, junk);
+    fresh.shutdown();
+}
+
+TEST_P(ControllerSideTest, NotificationsReachTheHostOnTheUserInterfaceThreadOnly) {
+    ComponentHandler handler;
+    ASSERT_EQ(plugin.controller()->setComponentHandler(&handler), kResultOk);
+    std::string error;
+    ASSERT_TRUE(plugin.start(48000.0, 64, kSample32, &error)) << error;
+    // Notes, and for the test plug-in a key that sets a parameter from the audio thread.
+    std::thread audio([&] {
+        EventList in;
+        in.events = {noteOn(0, 0, 1, 0.5f), noteOn(0, 0, 60, 0.5f)};
+        for (int i = 0; i < 50; ++i) {
+            plugin.process(64, &in, nullptr, nullptr, nullptr);
+            in.events.clear();
+        }
+    });
+    audio.join();
+    const bool testPlug = !isQuilo();
+    if (testPlug) {
+        EXPECT_TRUE(handler.recorded().empty()) << "nothing was delivered on the audio thread";
+    }
+    if (testPlug) {
+        EXPECT_EQ(module.hostContext.timers.size(), 1u);
+    }
+    module.hostContext.runTimers();
+    plugin.controller()->getParamNormalized(0);
+    for (std::thread::id thread : handler.recordedThreads())
+        EXPECT_EQ(thread, std::this_thread::get_id());
+    if (testPlug) {
+        EXPECT_EQ(handler.recorded(), (std::vector<std::string>{"begin 0", "perform 0 0.496063", "end 0"}));
+    }
+    plugin.controller()->setComponentHandler(nullptr);
+}
+
+// The host's sequence: createView, the platform type, setFrame, attached, getSize, onSize,
+// removed, release. True when the editor opened a window.
+bool runViewSequence(Plugin& plugin, bool quilo) {
+    IPlugView* view = plugin.controller()->createView("editor");
+    EXPECT_NE(view, nullptr);
+    if (!view) return false;
+    EXPECT_EQ(plugin.controller()->createView("other"), nullptr);
+    const bool supported = view->isPlatformTypeSupported(kPlatformTypeX11EmbedWindowID) == kResultTrue;
+    EXPECT_EQ(supported, !quilo) << "Quilo's editor is not assembled";
+    PlugFrame frame;
+    HostWindow window;
+    EXPECT_EQ(view->setFrame(&frame), supported ? kResultOk : kResultFalse);
+    const bool opened = view->attached(window.id(), kPlatformTypeX11EmbedWindowID) == kResultOk;
+    ViewRect size{};
+    EXPECT_EQ(view->getSize(&size), supported ? kResultOk : kResultFalse);
+    if (opened) {
+        EXPECT_EQ(window.childSize(), std::make_pair(size.getWidth(), size.getHeight()));
+        EXPECT_EQ(frame.runLoop.handlers.size(), 1u) << "the X connection is watched by the host's loop";
+        EXPECT_EQ(frame.runLoop.timers.size(), 1u);
+        for (const auto& timer : frame.runLoop.timers)
+            EXPECT_EQ(timer.second, 100u);
+        for (auto& handler : frame.runLoop.handlers)
+            handler.first->onFDIsSet(handler.second);
+        frame.runLoop.runTimers();
+        EXPECT_EQ(view->onKeyDown(u'a', 0, 0), kResultFalse) << "no control of the test editor takes keys";
+    }
+    EXPECT_EQ(view->onSize(&size), supported ? kResultOk : kResultFalse);
+    EXPECT_EQ(view->removed(), kResultOk);
+    EXPECT_TRUE(frame.runLoop.handlers.empty());
+    EXPECT_TRUE(frame.runLoop.timers.empty());
+    if (opened) {
+        EXPECT_EQ(window.childSize(), std::make_pair(0, 0)) << "the child window is gone";
+    }
+    view->setFrame(nullptr);
+    EXPECT_EQ(view->release(), 0u);
+    EXPECT_EQ(frame.references(), 0u);
+    return opened;
+}
+
+TEST_P(ControllerSideTest, ViewGoesThroughTheHostsSequence) {
+    const bool opened = runViewSequence(plugin, isQuilo());
+    if (!isQuilo() && std::getenv("DISPLAY")) {
+        EXPECT_TRUE(opened);
+    }
+    if (!std::getenv("DISPLAY")) {
+        EXPECT_FALSE(opened) << "a made-up window id opens nothing";
+    }
+}
+
+// The same with an X server of the test's own, so the embedding is checked in every run.
+TEST(TestPlugView, EditorOpensAsAChildOfTheHostsX11Window) {
+    const char* display = std::getenv("DISPLAY");
+    const std::string saved = display ? display : "";
+    XvfbServer server;
+    if (!server.Running()) GTEST_SKIP() << "Xvfb could not start";
+    Module module;
+    std::string error;
+    ASSERT_TRUE(module.load(QUILO_TEST_BUNDLE, &error)) << error;
+    HostApplication host;
+    Plugin plugin;
+    ASSERT_TRUE(plugin.create(module, module.classes[0].cid, host.unknown(), &error)) << error;
+    EXPECT_TRUE(runViewSequence(plugin, false));
+    plugin.shutdown();
+    if (display)
+        setenv("DISPLAY", saved.c_str(), 1);
+    else
+        unsetenv("DISPLAY");
+}
+
+INSTANTIATE_TEST_SUITE_P(Bundles, ControllerSideTest, ::testing::ValuesIn(bundlesUnderTest()),
+                         [](const auto& info) { return bundleTestName(info.param); });
+
+} // namespace

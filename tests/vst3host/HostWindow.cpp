@@ -1,0 +1,49 @@
+#include "HostWindow.h"
+
+#include <X11/Xlib.h>
+
+#include <cstdint>
+#include <cstdlib>
+
+struct HostWindow::Connection {
+    Display* display = nullptr;
+    ::Window window = 0;
+};
+
+HostWindow::HostWindow() : x(std::make_unique<Connection>()) {
+    if (!std::getenv("DISPLAY")) return;
+    x->display = XOpenDisplay(nullptr);
+    if (!x->display) return;
+    x->window = XCreateSimpleWindow(x->display, DefaultRootWindow(x->display), 0, 0, 800, 600, 0, 0, 0);
+    XMapWindow(x->display, x->window);
+    XSync(x->display, False);
+}
+
+HostWindow::~HostWindow() {
+    if (!x->display) return;
+    XDestroyWindow(x->display, x->window);
+    XCloseDisplay(x->display);
+}
+
+void* HostWindow::id() const {
+    return reinterpret_cast<void*>(x->display ? uintptr_t(x->window) : uintptr_t(0x5A17));
+}
+
+bool HostWindow::real() const {
+    return x->display != nullptr;
+}
+
+std::pair<int, int> HostWindow::childSize() const {
+    if (!x->display) return {0, 0};
+    XSync(x->display, False);
+    ::Window root = 0, parent = 0, *children = nullptr;
+    unsigned n = 0;
+    std::pair<int, int> size{0, 0};
+    if (XQueryTree(x->display, x->window, &root, &parent, &children, &n) && n == 1) {
+        XWindowAttributes attributes;
+        if (XGetWindowAttributes(x->display, children[0], &attributes))
+            size = {attributes.width, attributes.height};
+    }
+    if (children) XFree(children);
+    return size;
+}

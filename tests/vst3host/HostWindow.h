@@ -1,0 +1,23 @@
+// A window of the test host's own to embed an editor in: a real one when an X server answers
+// (DISPLAY set), else a made-up id.
+#pragma once
+
+#include <memory>
+#include <utility>
+
+class HostWindow {
+public:
+    HostWindow();
+    ~HostWindow();
+    HostWindow(const HostWindow&) = delete;
+    HostWindow& operator=(const HostWindow&) = delete;
+
+    void* id() const;
+    bool real() const;
+    // Width and height of the one child window in it, or 0 x 0 when it has none (or several).
+    std::pair<int, int> childSize() const;
+
+private:
+    struct Connection;
+    std::unique_ptr<Connection> x;
+};
