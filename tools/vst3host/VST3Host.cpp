@@ -207,29 +207,36 @@ tresult ComponentHandler::finishGroupEdit() {
 
 tresult RunLoop::registerEventHandler(Linux::IEventHandler* handler, Linux::FileDescriptor fd) {
     if (!handler) return kInvalidArgument;
+    std::lock_guard<std::mutex> lock(mutex);
     handlers[handler] = fd;
     return kResultOk;
 }
 
 tresult RunLoop::unregisterEventHandler(Linux::IEventHandler* handler) {
+    std::lock_guard<std::mutex> lock(mutex);
     return handlers.erase(handler) ? kResultOk : kInvalidArgument;
 }
 
 tresult RunLoop::registerTimer(Linux::ITimerHandler* handler, Linux::TimerInterval milliseconds) {
     if (!handler) return kInvalidArgument;
+    std::lock_guard<std::mutex> lock(mutex);
     timers[handler] = milliseconds;
     return kResultOk;
 }
 
 tresult RunLoop::unregisterTimer(Linux::ITimerHandler* handler) {
+    std::lock_guard<std::mutex> lock(mutex);
     return timers.erase(handler) ? kResultOk : kInvalidArgument;
 }
 
 int RunLoop::runTimers() {
     // A timer may unregister itself while it runs.
     std::vector<Linux::ITimerHandler*> due;
-    for (const auto& timer : timers)
-        due.push_back(timer.first);
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        for (const auto& timer : timers)
+            due.push_back(timer.first);
+    }
     for (Linux::ITimerHandler* handler : due)
         handler->onTimer();
     return static_cast<int>(due.size());

@@ -138,7 +138,8 @@ private:
     mutable std::mutex mutex;
 };
 
-// The host's run loop: timers and file handlers the plug-in registers, run on demand.
+// The host's run loop: timers and file handlers the plug-in registers, run on demand. Any thread
+// may register and unregister.
 class RunLoop : public HostObject<Linux::IRunLoop> {
 public:
     tresult registerEventHandler(Linux::IEventHandler* handler, Linux::FileDescriptor fd) override;
@@ -149,8 +150,13 @@ public:
     // Calls every registered timer once; the number called.
     int runTimers();
 
+    // Read by the tests while no instance is made or torn down on another thread.
     std::map<Linux::ITimerHandler*, Linux::TimerInterval> timers;
     std::map<Linux::IEventHandler*, Linux::FileDescriptor> handlers;
+
+private:
+    // Tests make instances on several threads at once.
+    std::mutex mutex;
 };
 
 // The editor's frame: resizes the view as asked and hands out the run loop.
