@@ -1,6 +1,7 @@
 #include "IGraphicsLinux.h"
 
 #include "HeadlessView.h"
+#include "IPlugBase.h"
 #include "IPopupMenu.h"
 
 namespace {
@@ -42,6 +43,8 @@ void IGraphicsLinux::CloseWindow() {
 
 void IGraphicsLinux::OnTimer() {
     if (!view) return;
+    // The plug-in's editor-thread work first: what it changes is drawn in the same tick.
+    if (plug) plug->OnIdle();
     IRECT r;
     if (!IsDirty(&r)) return;
     IRECT shown = FromView(ToView(r, Height()), Height());

@@ -6,6 +6,7 @@
 #include "ControlZoneEditor.h"
 #include "CopyPasteManager.h"
 #include "HalvoApp.h"
+#include "IGraphics.h"
 #include "MIDITranspose.h"
 #include "NoteEngine.h"
 #include "NoteOutAction.h"
@@ -64,13 +65,6 @@ int wholeNumber(double value) {
 }
 
 const char* const kNoteNames[12] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
-
-// The settings switches in file order (SettingsManager::Setting).
-constexpr int kSettingParams[SettingsManager::kNumSettings] = {
-    ParamMap::kSettingNoteNames,          ParamMap::kSettingStartNotesImmediately,
-    ParamMap::kSettingOrderOnly,          ParamMap::kSettingTransposeAsSemitones,
-    ParamMap::kSettingTransposeAllOutput, ParamMap::kSettingDisableControlZone,
-    ParamMap::kSettingGateLengthInSteps};
 
 // (seconds of the current time AND 0xFFFFF) x 1000 + milliseconds.
 std::uint32_t timeSeed() {
@@ -245,6 +239,7 @@ void Halvo::send(int offset, int status, int data1, int data2) {
 // Audio thread.
 void Halvo::ProcessMidiMsg(IMidiMsg* msg) {
     IMutexLock lock(this);
+    AudioThreadScope audioThread;
     if (!msg) return;
     const int kind = msg->StatusMsg();
     const int channel = (msg->mStatus & 15) + 1;
@@ -299,9 +294,16 @@ bool Halvo::processCCMessage(int cc, int value) {
     IParam* slot = GetParam(slotIdx);
     if (!slot) return false;
     const int pending = pendingMidiLearnControl.exchange(-1);
-    if (pending >= 0) SetParameterFromGUI(slotIdx, slot->GetNormalized(pending));
+    if (pending >= 0) userEdit(controlManager->getMIDILearnControl(cc), slotIdx, pending);
     const int control = wholeNumber(slot->Value());
     if (control < 0) return false;
+    // With an editor the learned control moves as the user would move it.
+    if (const IGraphics* g = GetGUI()) {
+        IControl* learned = g->GetControl(control);
+        if (!learned || !GetParam(learned->ParamIdx())) return false;
+        learned->SetValueFromUserInput(value / 127.0);
+        return true;
+    }
     const int paramIdx = controlManager->getControlParamIdx(control);
     if (!GetParam(paramIdx)) return false;
     SetParameterFromGUI(paramIdx, value / 127.0);
@@ -412,6 +414,7 @@ void Halvo::sendCCTeachRamp() {
 
 // Audio thread, under the binding's lock.
 void Halvo::ProcessDoubleReplacing(double**, double** outputs, int nFrames) {
+    AudioThreadScope audioThread;
     if (nFrames > 0) {
         for (int c = 0; outputs && c < NOutChannels(); ++c)
             if (outputs[c]) std::memset(outputs[c], 0, sizeof(double) * static_cast<size_t>(nFrames));
@@ -541,99 +544,6 @@ Halvo* MakePlug() {
     } catch (...) {
         return nullptr;
     }
-}
-
-namespace {
-
-// The lock switches and the block each one locks.
-struct Lock {
-    int param;
-    int base;
-};
-constexpr Lock kLocks[] = {{ParamMap::kLockGate, ParamMap::kGate},
-                           {ParamMap::kLockSwing, ParamMap::kSwing},
-                           {ParamMap::kLockOctaves, ParamMap::kOctaves},
-                           {ParamMap::kLockTranspose, ParamMap::kTranspose},
-                           {ParamMap::kLockRate, ParamMap::kRate}};
-
-} // namespace
-
-void Halvo::OnParamChange(int paramIdx) {
-    if (const IParam* p = GetParam(paramIdx)) ParamChanged(paramIdx, p->Value());
-}
-
-// Any thread. Only the pressed state (1) of a command runs it; every value still reaches the
-// router, which has nothing to do for most commands.
-void Halvo::ParamChanged(int paramIdx, double value) {
-    const IParam* param = GetParam(paramIdx);
-    if (!param) return;
-    value = UIEventHandler::limited(param, value);
-    const bool pressed = value == 1.0;
-    ChordMemory* chords = engine.chordMemory;
-    char text[StatusText::kSize];
-
-    switch (paramIdx) {
-    case ParamMap::kGlobalVolume:
-        globalVolume = value;
-        break;
-    case ParamMap::kChordMemorySelection:
-        std::snprintf(text, sizeof text, "Chord memory slot : %.0f", value + 1);
-        setStausbarText(text);
-        return;
-    case ParamMap::kPanicTool:
-        if (!pressed) break;
-        allNotesOffRequested = true;
-        router->OnParamChange(paramIdx, 1.0);
-        return;
-    case ParamMap::kApplyChordSelection: {
-        char display[IParam::kDisplaySize];
-        param->GetDisplayForHost(value, false, display);
-        router->showPlainInfoString("Apply chord: ", display);
-        break;
-    }
-    case ParamMap::kCMCopyTool:
-    case ParamMap::kCMPasteTool:
-    case ParamMap::kCMClearTool:
-    case ParamMap::kCMApply:
-    case ParamMap::kCMInvRight:
-    case ParamMap::kCMInvLeft:
-        if (!pressed) break;
-        if (paramIdx == ParamMap::kCMCopyTool)
-            chords->copyChord();
-        else if (paramIdx == ParamMap::kCMPasteTool)
-            chords->pasteChord();
-        else if (paramIdx == ParamMap::kCMClearTool)
-            chords->resetCurrentSlot();
-        else if (paramIdx == ParamMap::kCMApply)
-            chords->setChordFromPreChord(paramInt(ParamMap::kApplyChordSelection));
-        else
-            chords->invert(paramIdx == ParamMap::kCMInvRight);
-        router->OnParamChange(paramIdx, 1.0);
-        return;
-    case ParamMap::kControlZoneSync: {
-        double v = value;
-        if (v > 0.0) v = std::pow(2.0, static_cast<int>(v) + 1);
-        engine.controlZone->sync = static_cast<int>(v);
-        if (v == 0.0)
-            std::snprintf(text, sizeof text, "Control zone sync : %s", " Next");
-        else
-            std::snprintf(text, sizeof text, "Control zone sync : %.0f Steps", v);
-        setStausbarText(text);
-        router->OnParamChange(paramIdx, v);
-        return;
-    }
-    case ParamMap::kResize:
-    case ParamMap::kSettingNoteNames:
-    case ParamMap::kSettingStartNotesImmediately:
-    case ParamMap::kSettingOrderOnly:
-        // The editor's height and the settings switches are the editor's to handle.
-        return;
-    default:
-        for (const Lock& lock : kLocks)
-            if (paramIdx == lock.param) controlManager->lockAllControls(lock.base, pressed);
-        break;
-    }
-    router->OnParamChange(paramIdx, value);
 }
 
 void Halvo::setStausbarText(const char* text) {

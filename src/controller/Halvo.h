@@ -8,6 +8,7 @@
 #pragma once
 
 #include "ControllerListener.h"
+#include "CopyPasteManager.h"
 #include "EditorControls.h"
 #include "Engine.h"
 #include "HalvoBinding.h"
@@ -41,7 +42,8 @@ class UIEventHandler;
 class Halvo : public HalvoBinding,
               public ProcessorListener,
               public ControllerListener,
-              public PatternViewController {
+              public PatternViewController,
+              public IObserverInterface {
 public:
     static constexpr int kKeyAreas = ParamMap::kKeyAreas;
     static constexpr int kCCLanes = ParamMap::kCCLanes;
@@ -148,12 +150,51 @@ public:
     // The global volume (parameter 0) moves every velocity by volume - 64.
     std::atomic<double> globalVolume{0.0};
 
-    // Framework, after every parameter change, on the thread that made it (user interface,
-    // audio thread for automation and MIDI learn, restore): ParamChanged with the parameter's
-    // value. Takes no lock.
+    // Commands (HalvoCommands.cpp). Framework, after every parameter change, on the thread that
+    // made it (user interface, audio thread for automation and MIDI learn, restore):
+    // ParamChanged with the parameter's value.
     void OnParamChange(int paramIdx) override;
-    // The plug-in's own commands (pressed means value 1), then the router for everything else.
+    // The plug-in's own commands (pressed means value 1; none while a state is restored), then
+    // the router for every value. A command runs under the plug-in's mutex; on the audio thread
+    // it is handed to the preset worker instead (Panic only raises its flag).
     void ParamChanged(int paramIdx, double value);
+    // Editor thread: the picked entry of a control's context menu (MIDI learn, pattern and
+    // key-area copy and paste, the step commands), under the plug-in's mutex.
+    void OnParamChange(int controlIdx, int paramIdx, int secondParamIdx, int x, int y) override;
+    // Editor thread, before any control: the step-mode letters, the pattern digits 1-4 and the
+    // tool digits. False for any other key.
+    bool keyDown(int key) override;
+    // Editor thread, on every mouse-down: the first shown overlay (information panel, settings
+    // panel, about box), which then takes the mouse alone; -1 when none is shown.
+    int HostRequestingAboutBox() override;
+    // Editor thread, on every redraw tick: a "Resize" asked for since the last tick.
+    void OnIdle() override;
+    void OnGUIOpen() override {}
+    // IObserverInterface of the settings switches: every mouse notification stores the switch's
+    // setting, saves the settings file and applies it.
+    void controlDirty(IControl*) override {}
+    void mouseEvent(IControl* control, int x, int y, MouseEvent event, IMouseMod* mod) override;
+    // The preset information panel shows the preset texts, or hides.
+    void showPresetInfo();
+    // Preset worker: the commands the audio thread handed over, under the plug-in's mutex.
+    void runPostedCommands();
+    // A momentary command parameter (tools, preset and chord-memory buttons, panels).
+    static bool isCommand(int paramIdx);
+    // Marks the audio thread for as long as it runs a block or its MIDI input.
+    class AudioThreadScope {
+    public:
+        AudioThreadScope();
+        ~AudioThreadScope();
+        AudioThreadScope(const AudioThreadScope&) = delete;
+        AudioThreadScope& operator=(const AudioThreadScope&) = delete;
+    };
+    static bool onAudioThread();
+    // The settings switches' parameters in settings-file order.
+    static constexpr int kSettingParams[SettingsManager::kNumSettings] = {
+        ParamMap::kSettingNoteNames,          ParamMap::kSettingStartNotesImmediately,
+        ParamMap::kSettingOrderOnly,          ParamMap::kSettingTransposeAsSemitones,
+        ParamMap::kSettingTransposeAllOutput, ParamMap::kSettingDisableControlZone,
+        ParamMap::kSettingGateLengthInSteps};
     // Any thread: the status bar shows the text, once the first block has run.
     void setStausbarText(const char* text);
 
@@ -311,6 +352,20 @@ private:
     // The step editor's selection (first <= last) in selection mode; false without one.
     bool stepSelection(int* first, int* last) const;
     bool inSelectionMode() const;
+    // A pressed command: at once, under the plug-in's mutex, or handed over from the audio thread.
+    void runCommand(int paramIdx);
+    void postCommand(int paramIdx);
+    void performCommand(int paramIdx);
+    // "Resize" 1 switches to the other height, 0 back to the full one, at the editor's next tick.
+    void requestResize(bool toggle);
+    // Loop ranges of loopers 0-8 of pattern p of key area k, to and from one clipboard row.
+    void storeLoopers(CopyPasteManager::LoopRange* row, int k, int p);
+    void restoreLoopers(const CopyPasteManager::LoopRange* row, int k, int p);
+    void keyAreaCommand(int choice, int k);
+    // No step under (x, y), or none the registry knows, does nothing.
+    void stepCommand(int choice, int k, int p, int x, int y);
+    // Every MIDI-learn slot that learned the control (all of them for -1) forgets it.
+    void forgetLearnedControls(int controlIdx);
     // A parameter changed as an edit of its control would change it: the value, the host told
     // (host-visible ones), then the plug-in's own handling.
     void setParameterFromUserInput(int paramIdx, double value);
@@ -360,6 +415,11 @@ private:
     double ccTeachRamp = 0.0;
     std::atomic<int> pendingMidiLearnControl{-1};
     std::atomic<bool> restoring{false};
+    // Commands the audio thread handed to the preset worker, one bit each.
+    std::atomic<unsigned> postedCommands{0};
+    // The editor height "Resize" asked for, applied at the editor's next tick.
+    std::atomic<bool> wantCompact{false};
+    std::atomic<bool> resizeRequested{false};
 
     // The switches of the CC lanes after the parameter values of a block of this version were
     // read from paramPos on (-1: none were).

@@ -55,10 +55,15 @@ int Halvo::currentMode() const {
 void Halvo::userEdit(IControl* control, int paramIdx, double value) {
     IParam* p = GetParam(paramIdx);
     if (!p) return;
-    if (control && control->ParamIdx() == paramIdx)
-        control->SetValueFromUserInput(p->GetNormalized(value));
-    else
-        setParameterFromUserInput(paramIdx, value);
+    const double normalized = p->GetNormalized(value);
+    if (control && control->ParamIdx() != paramIdx) control = nullptr;
+    if (control && control->value != normalized) {
+        control->SetValueFromUserInput(normalized);
+        return;
+    }
+    // The control already shows the value (or there is none): the parameter may still differ.
+    if (control) control->SetValueFromPlug(normalized);
+    if (p->GetNormalized() != normalized) setParameterFromUserInput(paramIdx, value);
 }
 
 void Halvo::showValue(IControl* control, int paramIdx, double value) {

@@ -462,3 +462,34 @@ void UIEventHandler::showDoubleInfoString(const char* label, double value) {
     std::snprintf(text, sizeof text, "%s%.1f", label ? label : "", value);
     plug->setStausbarText(text);
 }
+
+// Editor thread: clicks on the controls the router observes.
+void UIEventHandler::mouseEvent(IControl* control, int, int, MouseEvent event, IMouseMod* mod) {
+    if (!control) return;
+    const bool up = event == kMouseUp;
+    switch (control->kind) {
+    case kKindShowsInfo:
+        if (mod && mod->R) {
+            const int index = control->ParamIdx();
+            if (const IParam* param = plug->GetParam(index)) showInfoString(index, param->Value(), false);
+        }
+        return;
+    case kKindAboutBox:
+        if (up) {
+            IPlugBase::IMutexLock lock(plug);
+            plug->toggleAboutBox();
+        }
+        return;
+    case kKindWebLink:
+        if (up) plug->OpenFinlandLink();
+        return;
+    case kKindKeyAreaSwitch:
+        if (up && mod && mod->C) {
+            IPlugBase::IMutexLock lock(plug);
+            plug->trackExclusiveSolo(control->tag, control->value != 0.0);
+        }
+        return;
+    default:
+        return;
+    }
+}

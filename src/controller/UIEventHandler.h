@@ -11,6 +11,8 @@
 // audio-thread-only operations (setPendingPatternChange, changePattern, stop, reset).
 #pragma once
 
+#include "IControl.h"
+
 #include <atomic>
 
 class Halvo;
@@ -22,7 +24,7 @@ class PatternManager;
 class PatternView;
 class SceneView;
 
-class UIEventHandler {
+class UIEventHandler : public IObserverInterface {
 public:
     // Strides of processPatternParamChange: per-pattern blocks, 17-lane blocks, step blocks
     // (384 a key area) and the CC step block (3072 a key area).
@@ -32,6 +34,12 @@ public:
     static constexpr int kCCStepStride = -999;
     // Room for the longest information text.
     static constexpr int kTextSize = 128;
+
+    // The kind ids of the controls the router observes.
+    static constexpr int kKindShowsInfo = 4;
+    static constexpr int kKindAboutBox = 5;
+    static constexpr int kKindWebLink = 11;
+    static constexpr int kKindKeyAreaSwitch = 12;
 
     // The step editor and the scene strip may be null (no editor).
     UIEventHandler(HalvoApp* app, PatternView* patternView, SceneView* sceneView,
@@ -45,6 +53,12 @@ public:
     void OnParamChange(int index, double value);
     // The pattern-level part of OnParamChange for one block (see the strides above).
     void processPatternParamChange(int base, int index, double value, int stride, bool perLane);
+    // Editor thread: clicks on the observed controls. Right-click (or Command) on kind 4 shows its
+    // parameter's text; mouse-up on kind 5 toggles the about box, on kind 11 opens the maker's
+    // page, and with Control on kind 12 (a key area's switch, its key area in the control's tag)
+    // solos that key area.
+    void controlDirty(IControl*) override {}
+    void mouseEvent(IControl* control, int x, int y, MouseEvent event, IMouseMod* mod) override;
     // The information text of a parameter for a value; the bool has no effect.
     void showInfoString(int index, double value, bool);
 

@@ -47,9 +47,34 @@ void PresetLoader::requestStep(bool next) {
     accept(next ? kNext : kPrevious);
 }
 
+void PresetLoader::requestCommands() {
+    commandsBusy.store(true);
+    commandsWaiting.store(true);
+    wake();
+}
+
 void PresetLoader::waitUntilIdle() {
     std::unique_lock<std::mutex> lock(idleMutex);
-    idle.wait(lock, [this] { return stopped || (!loading.load() && pending.load() == kNone); });
+    idle.wait(lock, [this] {
+        return stopped || (!loading.load() && pending.load() == kNone && !commandsBusy.load());
+    });
+}
+
+void PresetLoader::runCommands() {
+    if (!commandsWaiting.exchange(false)) return;
+    try {
+        plug->runPostedCommands();
+    } catch (...) {
+        // A command that throws (memory ran out) is dropped; the worker lives on.
+    }
+    if (commandsWaiting.load()) return;
+    {
+        std::lock_guard<std::mutex> lock(idleMutex);
+        commandsBusy.store(false);
+    }
+    // Commands handed over meanwhile set it again and wake the worker once more.
+    if (commandsWaiting.load()) commandsBusy.store(true);
+    idle.notify_all();
 }
 
 void PresetLoader::run() {
@@ -57,6 +82,7 @@ void PresetLoader::run() {
         while (sem_wait(&wakeUp) != 0 && errno == EINTR) {
         }
         while (!stopping.load()) {
+            runCommands();
             const int request = pending.exchange(kNone);
             if (request == kNone) {
                 {

@@ -36,11 +36,14 @@ public:
     void requestFile(const std::string& path, const std::string& name);
     // Audio thread: no allocation, no lock.
     void requestStep(bool next);
+    // Audio thread: the plug-in's handed-over commands are to be run (no allocation, no lock).
+    void requestCommands();
     // The menu that steps go through; null makes steps do nothing.
     void setStepMenu(PresetUtil* menu) { stepMenu.store(menu); }
 
     bool isLoading() const { return loading.load(); }
-    // Blocks until no request waits and no load runs (editor thread, tests).
+    // Blocks until no request waits, no load runs and no handed-over command waits (editor
+    // thread, tests).
     void waitUntilIdle();
 
 private:
@@ -49,6 +52,7 @@ private:
     void accept(Request request);
     void run();
     void handle(Request request);
+    void runCommands();
     void wake();
 
     Halvo* plug;
@@ -57,6 +61,9 @@ private:
     std::atomic<int> pending{kNone};
     std::atomic<bool> loading{false};
     std::atomic<PresetUtil*> stepMenu{nullptr};
+    // Set by requestCommands, cleared once the worker ran the commands.
+    std::atomic<bool> commandsWaiting{false};
+    std::atomic<bool> commandsBusy{false};
     // The file request waiting; kind and path change together under this lock (editor and
     // worker only).
     std::mutex requestMutex;

@@ -8,10 +8,12 @@
 #include "HalvoHarness.h"
 #include "HeadlessView.h"
 #include "IGraphicsLinux.h"
+#include "IKeyboardControl.h"
 #include "ILoopSelectionControl.h"
 #include "IPopupMenu.h"
 #include "ParamMap.h"
 #include "PatternView.h"
+#include "UIEventHandler.h"
 
 #include <string>
 
@@ -62,6 +64,27 @@ struct Editor {
         settingsPanel = attach(new StubControl(&halvo, IRECT(200, 100, 500, 300), -1));
         aboutBox = attach(new StubControl(&halvo, IRECT(0, 0, 800, 600), -1));
         aboutText = attach(new ITextControl(&halvo, IRECT(300, 500, 500, 515), "v1.2.4"));
+        keyboard = attach(new IKeyboardControl(&halvo.getEngine(), &halvo, IRECT(10, 500, 586, 540), nullptr,
+                                               -1, IChannelBlend()));
+        slotSelector =
+            attach(new StubControl(&halvo, IRECT(600, 500, 640, 520), ParamMap::kChordMemorySelection));
+        // The router's hot spots: about box, web link, and a key area's switch that solos with Control.
+        aboutSpot = attach(new StubControl(&halvo, IRECT(700, 10, 760, 30), -1));
+        linkSpot = attach(new StubControl(&halvo, IRECT(700, 40, 760, 60), -1));
+        soloSpot = attach(
+            new StubControl(&halvo, IRECT(700, 70, 760, 90), ParamMap::keyArea(ParamMap::kKeyAreaOnOff, 2)));
+        aboutSpot->kind = 5;
+        linkSpot->kind = 11;
+        soloSpot->kind = 12;
+        soloSpot->tag = 2;
+        for (IControl* c : {aboutSpot, linkSpot, soloSpot})
+            c->RegisterObserver(halvo.getRouter());
+        randomizeButton = attach(new StubControl(&halvo, IRECT(700, 100, 720, 120), ParamMap::kRandomize));
+        for (int i = 0; i < SettingsManager::kNumSettings; ++i) {
+            settingsSwitches[i] = attach(new StubControl(&halvo, IRECT(600, 100 + 20 * i, 620, 115 + 20 * i),
+                                                         Halvo::kSettingParams[i]));
+            settingsSwitches[i]->RegisterObserver(&halvo);
+        }
         for (IControl* c : {static_cast<IControl*>(infoPanel), static_cast<IControl*>(settingsPanel),
                             static_cast<IControl*>(aboutBox), static_cast<IControl*>(aboutText)})
             c->Hide(true);
@@ -77,6 +100,8 @@ struct Editor {
         e.settingsPanel = settingsPanel;
         e.aboutBox = aboutBox;
         e.aboutText = aboutText;
+        e.keyboard = keyboard;
+        e.chordSlotSelector = slotSelector;
         e.fullHeight = 600;
         halvo.AttachGraphics(g);
         headless = static_cast<HeadlessView*>(static_cast<ViewBackend*>(g->OpenWindow(nullptr)));
@@ -146,6 +171,13 @@ struct Editor {
     StubControl* settingsPanel = nullptr;
     StubControl* aboutBox = nullptr;
     ITextControl* aboutText = nullptr;
+    IKeyboardControl* keyboard = nullptr;
+    StubControl* slotSelector = nullptr;
+    StubControl* aboutSpot = nullptr;
+    StubControl* linkSpot = nullptr;
+    StubControl* soloSpot = nullptr;
+    StubControl* randomizeButton = nullptr;
+    StubControl* settingsSwitches[SettingsManager::kNumSettings] = {};
 };
 
 } // namespace editor_harness
