@@ -272,6 +272,8 @@ bool runViewSequence(Plugin& plugin, bool quilo) {
     HostWindow window;
     EXPECT_EQ(view->setFrame(&frame), supported ? kResultOk : kResultFalse);
     const bool opened = view->attached(window.id(), kPlatformTypeX11EmbedWindowID) == kResultOk;
+    EXPECT_EQ(opened, supported && window.real())
+        << "an editor opens in a real window, and a made-up id opens nothing";
     ViewRect size{};
     EXPECT_EQ(view->getSize(&size), supported ? kResultOk : kResultFalse);
     if (opened) {
@@ -299,13 +301,7 @@ bool runViewSequence(Plugin& plugin, bool quilo) {
 }
 
 TEST_P(ControllerSideTest, ViewGoesThroughTheHostsSequence) {
-    const bool opened = runViewSequence(plugin, isQuilo());
-    if (!isQuilo() && std::getenv("DISPLAY")) {
-        EXPECT_TRUE(opened);
-    }
-    if (!std::getenv("DISPLAY")) {
-        EXPECT_FALSE(opened) << "a made-up window id opens nothing";
-    }
+    runViewSequence(plugin, isQuilo());
 }
 
 // The same with an X server of the test's own, so the embedding is checked in every run.
