@@ -205,6 +205,14 @@ TEST_F(QuiloControllerTest, StateLayoutAndARoundTripWithAnotherChordMemorySize) 
     std::vector<char> noFlag(fresh.begin(), fresh.end() - 4);
     EXPECT_EQ(load(b, noFlag), kResultFalse);
     EXPECT_EQ(save(b).size(), 462167u);
+
+    // "Disable Control Zone" (the next-to-last value) on in the longer state: its bytes lie
+    // where a fresh instance's own chunk length would look for the flag.
+    std::vector<char> zoneOff = a;
+    const double on = 1.0;
+    std::memcpy(zoneOff.data() + zoneOff.size() - 4 - 16, &on, sizeof on);
+    ASSERT_EQ(load(b, zoneOff), kResultOk);
+    EXPECT_EQ(b.controller()->getParamNormalized(0x62706173), 0.0) << "the bypass flag stays off";
     b.shutdown();
 }
 #endif
