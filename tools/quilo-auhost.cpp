@@ -1,12 +1,105 @@
 // quilo-auhost: loads an Audio Unit library (by default the one in the QuiloAU bundle beside this program)
-// and runs it through a host's order of requests, or lists what a host would show (--describe).
+// and runs it through a host's order of requests, lists what a host would show (--describe), or
+// holds a chord through it and prints the MIDI it sends (--play).
 #include "AUHost.h"
+#include "AUMidiOutput.h"
+#include "AUPlayer.h"
+#include "IMidiOutput.h"
+#include "KeyNames.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 
 namespace {
+
+// What --play holds: C3 E3 G3 on channel 1, inside key area 1's default range, for two bars of
+// 4/4 at 120 BPM and 48 kHz, with the transport running.
+constexpr int kChord[] = {48, 52, 55};
+constexpr int kVelocity = 100;
+constexpr int kBars = 2;
+constexpr int kBeatsPerBar = 4;
+constexpr double kTempo = 120.0;
+constexpr double kSampleRate = 48000.0;
+constexpr UInt32 kBlockSize = 512;
+// Far more than two bars of arpeggio.
+constexpr int kRecorderCapacity = 65536;
+
+RecordingMidiOutput* gRecorder = nullptr;
+
+std::unique_ptr<IMidiOutput> makeRecorder() {
+    auto recorder = std::make_unique<RecordingMidiOutput>(kRecorderCapacity);
+    gRecorder = recorder.get();
+    return recorder;
+}
+
+int play(AUHost& host) {
+    AUSetMakeMidiOutput(makeRecorder);
+    OSStatus status = host.open(AUHost::QuiloDescription());
+    AUSetMakeMidiOutput(nullptr);
+    if (status != noErr) {
+        std::fprintf(stderr, "quilo-auhost: open answered %d\n", static_cast<int>(status));
+        return 1;
+    }
+    AUPlayer player(host.unit());
+    if ((status = player.prepare(kSampleRate, kBlockSize)) != noErr) {
+        std::fprintf(stderr, "quilo-auhost: set-up answered %d\n", static_cast<int>(status));
+        return 1;
+    }
+    AUPlayer::Transport transport;
+    transport.tempo = kTempo;
+    transport.playing = true;
+    player.setTransport(transport);
+    std::printf("Quilo %s (Halvo), Audio Unit in quilo-auhost: %g BPM, %g Hz, %u-frame blocks, transport "
+                "running\n",
+                VersionText(CallComponentVersion(host.unit())).c_str(), kTempo, kSampleRate, kBlockSize);
+    std::printf("Holding C3 E3 G3 (velocity %d, channel 1) for %d bars\n\n", kVelocity, kBars);
+
+    const double samplesPerBeat = kSampleRate * 60.0 / kTempo;
+    const double length = std::round(kBars * kBeatsPerBar * samplesPerBeat);
+    int messages = 0, notes = 0;
+    std::vector<IMidiMsg> block;
+    // One block more than the chord is held lets the release reach the output.
+    while (player.sampleTime() < length + kBlockSize) {
+        const double position = player.sampleTime();
+        if (position == 0.0)
+            for (int key : kChord)
+                player.startNote(key, kVelocity, 0);
+        if (length >= position && length < position + kBlockSize)
+            for (int key : kChord)
+                player.stopNote(key, static_cast<UInt32>(length - position));
+        if ((status = player.renderNext()) != noErr) {
+            std::fprintf(stderr, "quilo-auhost: render answered %d at sample %.0f\n",
+                         static_cast<int>(status), position);
+            return 1;
+        }
+        block.clear();
+        for (int i = 0; i < gRecorder->Count(); ++i)
+            block.push_back(gRecorder->Get(i));
+        gRecorder->Clear();
+        std::stable_sort(block.begin(), block.end(),
+                         [](const IMidiMsg& a, const IMidiMsg& b) { return a.mOffset < b.mOffset; });
+        for (const IMidiMsg& msg : block) {
+            const int kind = msg.mStatus >> 4;
+            if (kind != 8 && kind != 9) continue;
+            const bool on = kind == 9 && msg.mData2 > 0;
+            if (messages++ == 0) keynames::printMidiTableHeader();
+            keynames::printMidiTableRow(position + msg.mOffset, samplesPerBeat, on, msg.mData1, msg.mData2,
+                                        (msg.mStatus & 0x0F) + 1);
+            notes += on;
+        }
+    }
+    if (messages == 0)
+        std::printf("No MIDI.\n");
+    else
+        std::printf("\n%d notes.\n", notes);
+    AudioUnitUninitialize(host.unit());
+    host.close();
+    return 0;
+}
 
 std::string besideProgram(const char* argv0, const char* name) {
     std::string path(argv0);
@@ -16,10 +109,11 @@ std::string besideProgram(const char* argv0, const char* name) {
 
 int usage() {
     std::fprintf(stderr,
-                 "usage: quilo-auhost [--describe] [LIBRARY]\n"
+                 "usage: quilo-auhost [--describe | --play] [LIBRARY]\n"
                  "  Runs an Audio Unit library (default: %s beside quilo-auhost)\n"
                  "  through a host's order of requests and prints each with its status; --describe prints\n"
-                 "  what a host would list: version, channel configurations, elements and parameters.\n",
+                 "  what a host would list: version, channel configurations, elements and parameters;\n"
+                 "  --play holds C3 E3 G3 for two bars at 120 BPM and prints the MIDI the unit sends.\n",
                  QUILO_AU_BUNDLE_LIBRARY);
     return 2;
 }
@@ -27,11 +121,13 @@ int usage() {
 } // namespace
 
 int main(int argc, char** argv) {
-    bool describe = false;
+    bool describe = false, playChord = false;
     std::string library;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--describe") == 0)
+        if (std::strcmp(argv[i], "--describe") == 0 && !playChord)
             describe = true;
+        else if (std::strcmp(argv[i], "--play") == 0 && !describe)
+            playChord = true;
         else if (argv[i][0] == '-' || !library.empty())
             return usage();
         else
@@ -45,7 +141,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     const long liveBefore = CFGetLiveObjectCount();
-    if (describe) {
+    if (playChord) {
+        if (play(host) != 0) return 1;
+    } else if (describe) {
         OSStatus status = host.open(AUHost::QuiloDescription());
         if (status != noErr) {
             std::fprintf(stderr, "quilo-auhost: open answered %d\n", static_cast<int>(status));

@@ -68,10 +68,8 @@ namespace {
 std::atomic<IPlugAU::MakePlugProc> gMakePlug{nullptr};
 } // namespace
 
-std::atomic<IPlugAU::MakeMidiOutputProc> gMakeMidiOutput{nullptr};
-
 void IPlugAU::SetMakeMidiOutput(MakeMidiOutputProc makeOutput) {
-    gMakeMidiOutput.store(makeOutput);
+    AUSetMakeMidiOutput(makeOutput);
 }
 
 void IPlugAU::SetMakePlug(MakePlugProc makePlug) {
@@ -84,7 +82,7 @@ IPlugAU::IPlugAU(IPlugInstanceInfo, int nHostParams, int nParams, const char* ch
                  bool plugIsInst, int)
     : IPlugBase(nHostParams, nParams, channelIOStr, nPresets, effectName, productName, mfrName, vendorVersion,
                 uniqueID, mfrID, latency, plugDoesMidi, plugDoesChunks, plugIsInst, kAPIAU) {
-    if (const MakeMidiOutputProc makeOutput = gMakeMidiOutput.load()) mMidiOutput = makeOutput();
+    if (const MakeMidiOutputProc makeOutput = AUGetMakeMidiOutput()) mMidiOutput = makeOutput();
 }
 
 IPlugAU::IPlugAU(IPlugInstanceInfo info, int nParams, const char* channelIOStr, int nPresets,

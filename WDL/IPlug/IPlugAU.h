@@ -6,40 +6,13 @@
 #include "IPlugBase.h"
 
 #include "AUCocoaUIView.h"
+#include "AUMidiOutput.h"
 #include "AudioUnit.h"
+#include "IMidiOutput.h"
 
 #include <atomic>
 #include <memory>
 #include <vector>
-
-// Where the messages an Audio Unit sends leave it. Send runs on the thread that sends, the audio
-// thread among them: it must neither block nor allocate.
-class IMidiOutput {
-public:
-    virtual ~IMidiOutput() = default;
-    virtual bool Send(const IMidiMsg& msg) = 0;
-};
-
-// Keeps the first messages sent, up to its capacity, for a test to read after the sends.
-class RecordingMidiOutput : public IMidiOutput {
-public:
-    explicit RecordingMidiOutput(int capacity = 65536) : mMsgs(capacity > 0 ? capacity : 0) {}
-    bool Send(const IMidiMsg& msg) override {
-        const int n = mCount.load(std::memory_order_relaxed);
-        if (n >= static_cast<int>(mMsgs.size())) return false;
-        mMsgs[n] = msg;
-        mCount.store(n + 1, std::memory_order_release);
-        return true;
-    }
-    int Count() const { return mCount.load(std::memory_order_acquire); }
-    const IMidiMsg& Get(int i) const { return mMsgs[i]; }
-    // Only while nothing sends.
-    void Clear() { mCount.store(0, std::memory_order_release); }
-
-private:
-    std::vector<IMidiMsg> mMsgs;
-    std::atomic<int> mCount{0};
-};
 
 class IPlugAU : public IPlugBase {
 public:
@@ -51,8 +24,9 @@ public:
     // over when it loads (IPLUG_AU_LIBRARY does).
     using MakePlugProc = IPlugAU* (*)();
     static void SetMakePlug(MakePlugProc makePlug);
-    // Makes each new instance's MIDI output; without one the instance sends nothing.
-    using MakeMidiOutputProc = std::unique_ptr<IMidiOutput> (*)();
+    // Makes each new instance's MIDI output; without one the instance sends nothing. One maker
+    // serves the whole process, the libraries a host loads included.
+    using MakeMidiOutputProc = AUMakeMidiOutputProc;
     static void SetMakeMidiOutput(MakeMidiOutputProc makeOutput);
     IMidiOutput* GetMidiOutput() const { return mMidiOutput.get(); }
 

@@ -217,14 +217,34 @@ TEST_F(Rendering, AConnectionFromAnotherUnitTakesItsFormatAndRendersThroughIt) {
     EXPECT_EQ(noErr, CloseComponent(source));
 }
 
-TEST_F(Rendering, AFailedPullIsTheRendersAnswer) {
-    auto failing = [](void*, AudioUnitRenderActionFlags*, const AudioTimeStamp*, UInt32, UInt32,
-                      AudioBufferList*) -> OSStatus { return -1234; };
+// The upstream fails its first pull and serves the next.
+int failuresLeft = 0;
+OSStatus FailsFirst(void* ref, AudioUnitRenderActionFlags* flags, const AudioTimeStamp* ts, UInt32 bus,
+                    UInt32 frames, AudioBufferList* data) {
+    if (failuresLeft > 0) {
+        --failuresLeft;
+        ++pulls;
+        return -1234;
+    }
+    return HostInput(ref, flags, ts, bus, frames, data);
+}
+
+TEST_F(Rendering, AFailedPullIsTheRendersAnswerAndIsRetriedAtTheNextRender) {
     ASSERT_EQ(noErr, set(kAudioUnitProperty_SetRenderCallback, kAudioUnitScope_Input, 0,
-                         AURenderCallbackStruct{failing, nullptr}));
+                         AURenderCallbackStruct{FailsFirst, nullptr}));
+    ASSERT_EQ(noErr, AudioUnitAddRenderNotify(unit, Notify, nullptr));
+    failuresLeft = 1;
     StereoBuffers out;
     EXPECT_EQ(-1234, render(out, 0));
     EXPECT_EQ(0, plug->processed);
+    // The pre-render notification went out; the post-render one did not.
+    EXPECT_EQ((std::vector<AudioUnitRenderActionFlags>{4}), notified);
+    // The failed sample time is not taken as pulled: the same time pulls again, then only once.
+    ASSERT_EQ(noErr, render(out, 0));
+    ASSERT_EQ(noErr, render(out, 0));
+    EXPECT_EQ(2, pulls);
+    EXPECT_EQ(2, plug->processed);
+    EXPECT_EQ(0.5f + 1000.0f + 1.0f, out.sample(1, 0));
 }
 
 TEST_F(Rendering, AnUpstreamThatLeavesABufferNullIsRefused) {

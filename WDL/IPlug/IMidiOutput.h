@@ -1,0 +1,36 @@
+// The MIDI output of an Audio Unit instance, and a recording one for tests and test hosts.
+#pragma once
+
+#include "IPlugStructs.h"
+
+#include <atomic>
+#include <vector>
+
+// Where the messages an Audio Unit sends leave it. Send runs on the thread that sends, the audio
+// thread among them: it must neither block nor allocate.
+class IMidiOutput {
+public:
+    virtual ~IMidiOutput() = default;
+    virtual bool Send(const IMidiMsg& msg) = 0;
+};
+
+// Keeps the first messages sent, up to its capacity, for a test to read after the sends.
+class RecordingMidiOutput : public IMidiOutput {
+public:
+    explicit RecordingMidiOutput(int capacity = 65536) : mMsgs(capacity > 0 ? capacity : 0) {}
+    bool Send(const IMidiMsg& msg) override {
+        const int n = mCount.load(std::memory_order_relaxed);
+        if (n >= static_cast<int>(mMsgs.size())) return false;
+        mMsgs[n] = msg;
+        mCount.store(n + 1, std::memory_order_release);
+        return true;
+    }
+    int Count() const { return mCount.load(std::memory_order_acquire); }
+    const IMidiMsg& Get(int i) const { return mMsgs[i]; }
+    // Only while nothing sends.
+    void Clear() { mCount.store(0, std::memory_order_release); }
+
+private:
+    std::vector<IMidiMsg> mMsgs;
+    std::atomic<int> mCount{0};
+};

@@ -1,0 +1,338 @@
+// QuiloAU playing in a host's render loop and keeping its state: the class-info dictionary with
+// its refusals, parameters through the entry, the MIDI it sends, and renders on one thread while
+// another thread plays, automates, resizes and saves and restores.
+#include "AUHost.h"
+#include "AUMidiOutput.h"
+#include "AUPlayer.h"
+#include "IMidiOutput.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+RecordingMidiOutput* gRecorder = nullptr;
+int gRecorderCapacity = 65536;
+
+std::unique_ptr<IMidiOutput> makeRecorder() {
+    auto recorder = std::make_unique<RecordingMidiOutput>(gRecorderCapacity);
+    gRecorder = recorder.get();
+    return recorder;
+}
+
+constexpr AudioUnitScope kGlobal = kAudioUnitScope_Global;
+// The size of the default state chunk, and where the three parameters lie that are saved at
+// -1.0 and restored limited to 0.0.
+constexpr CFIndex kDefaultStateSize = 462163;
+constexpr CFIndex kLimitedOnRestoreAt = 252043;
+constexpr CFIndex kLimitedOnRestoreSize = 24;
+
+class QuiloAUPlaying : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(host.load(QUILO_AU_LIBRARY)) << host.error();
+        liveBefore = CFGetLiveObjectCount();
+        AUSetMakeMidiOutput(makeRecorder);
+        const OSStatus opened = host.open(AUHost::QuiloDescription(), "com.example.testhost");
+        AUSetMakeMidiOutput(nullptr);
+        ASSERT_EQ(noErr, opened);
+        unit = host.unit();
+        ASSERT_NE(nullptr, gRecorder);
+        recorder = gRecorder;
+    }
+    void TearDown() override {
+        EXPECT_EQ(noErr, host.close());
+        EXPECT_EQ(liveBefore, CFGetLiveObjectCount()) << "CF objects left alive after close";
+    }
+
+    std::vector<std::vector<int>> sent() const {
+        std::vector<std::vector<int>> bytes;
+        for (int i = 0; i < recorder->Count(); ++i) {
+            const IMidiMsg& m = recorder->Get(i);
+            bytes.push_back({m.mStatus, m.mData1, m.mData2});
+        }
+        return bytes;
+    }
+
+    AUHost host;
+    AudioUnit unit = nullptr;
+    RecordingMidiOutput* recorder = nullptr;
+    long liveBefore = 0;
+};
+
+CFDictionaryRef saveState(AudioUnit unit) {
+    CFPropertyListRef state = nullptr;
+    UInt32 size = sizeof state;
+    EXPECT_EQ(noErr, AudioUnitGetProperty(unit, kAudioUnitProperty_ClassInfo, kGlobal, 0, &state, &size));
+    return static_cast<CFDictionaryRef>(state);
+}
+
+OSStatus restoreState(AudioUnit unit, CFPropertyListRef state) {
+    return AudioUnitSetProperty(unit, kAudioUnitProperty_ClassInfo, kGlobal, 0, &state, sizeof state);
+}
+
+CFDataRef dataOf(CFDictionaryRef state) {
+    return static_cast<CFDataRef>(CFDictionaryGetValue(state, CFSTR("data")));
+}
+
+std::vector<UInt8> bytesOf(CFDictionaryRef state) {
+    CFDataRef data = dataOf(state);
+    const UInt8* p = CFDataGetBytePtr(data);
+    return std::vector<UInt8>(p, p + CFDataGetLength(data));
+}
+
+TEST_F(QuiloAUPlaying, TheClassInfoNamesTheUnitAndCarriesTheDefaultState) {
+    ASSERT_EQ(noErr, AudioUnitInitialize(unit));
+    CFDictionaryRef state = saveState(unit);
+    ASSERT_NE(nullptr, state);
+    EXPECT_EQ(6, CFDictionaryGetCount(state));
+    struct Key {
+        const char* name;
+        SInt32 value;
+    };
+    for (const Key& k : {Key{"version", 66052}, Key{"type", 1635085685}, Key{"subtype", 1634889831},
+                         Key{"manufacturer", 1212962383}}) {
+        SInt32 value = 0;
+        CFNumberGetValue(
+            static_cast<CFNumberRef>(CFDictionaryGetValue(state, __CFStringMakeConstantString(k.name))),
+            kCFNumberSInt32Type, &value);
+        EXPECT_EQ(k.value, value) << k.name;
+    }
+    CFStringRef name = static_cast<CFStringRef>(CFDictionaryGetValue(state, CFSTR("name")));
+    ASSERT_EQ(CFStringGetTypeID(), CFGetTypeID(name));
+    EXPECT_EQ(0, CFStringGetLength(name));
+    EXPECT_EQ(kDefaultStateSize, CFDataGetLength(dataOf(state)));
+    CFRelease(state);
+}
+
+// Each dictionary is refused before or while its data is read, and the state stays byte for byte
+// what it was.
+TEST_F(QuiloAUPlaying, RefusedDictionariesChangeNothing) {
+    ASSERT_EQ(noErr, AudioUnitInitialize(unit));
+    CFDictionaryRef saved = saveState(unit);
+    const std::vector<UInt8> before = bytesOf(saved);
+    auto withValue = [saved](const char* key, CFTypeRef value) {
+        CFMutableDictionaryRef copy = CFDictionaryCreateMutable(nullptr, 0, &kCFTypeDictionaryKeyCallBacks,
+                                                                &kCFTypeDictionaryValueCallBacks);
+        for (const char* k : {"version", "type", "subtype", "manufacturer", "name", "data"}) {
+            CFStringRef cfKey = __CFStringMakeConstantString(k);
+            const bool replaced = std::strcmp(k, key) == 0;
+            if (!replaced)
+                CFDictionarySetValue(copy, cfKey, CFDictionaryGetValue(saved, cfKey));
+            else if (value)
+                CFDictionarySetValue(copy, cfKey, value);
+        }
+        if (value) CFRelease(value);
+        return copy;
+    };
+    const SInt32 otherSubtype = 0x61727078; // 'arpx'
+    const UInt8 shortChunk[] = {0x00, 0x00, 0x00, 0x06};
+    struct Case {
+        const char* what;
+        std::function<CFMutableDictionaryRef()> make;
+    };
+    const Case cases[] = {
+        {"subtype 'arpx'",
+         [&] { return withValue("subtype", CFNumberCreate(nullptr, kCFNumberSInt32Type, &otherSubtype)); }},
+        {"no data", [&] { return withValue("data", nullptr); }},
+        {"data 00 00 00 06", [&] { return withValue("data", CFDataCreate(nullptr, shortChunk, 4)); }},
+        {"data of 2 bytes", [&] { return withValue("data", CFDataCreate(nullptr, shortChunk, 2)); }},
+        {"type as a string",
+         [&] {
+             return withValue("type", CFStringCreateWithCString(nullptr, "aumu", kCFStringEncodingUTF8));
+         }},
+    };
+    for (const Case& c : cases) {
+        CFMutableDictionaryRef hostile = c.make();
+        EXPECT_EQ(kAudioUnitErr_InvalidPropertyValue, restoreState(unit, hostile)) << c.what;
+        EXPECT_EQ(1, CFGetRetainCount(hostile)) << c.what;
+        CFRelease(hostile);
+        CFDictionaryRef after = saveState(unit);
+        EXPECT_TRUE(before == bytesOf(after)) << c.what;
+        CFRelease(after);
+    }
+    CFRelease(saved);
+}
+
+TEST_F(QuiloAUPlaying, ASecondInstanceTakesTheFirstsState) {
+    ASSERT_EQ(noErr, AudioUnitInitialize(unit));
+    CFDictionaryRef first = saveState(unit);
+    const ComponentDescription description = AUHost::QuiloDescription();
+    AudioUnit second = nullptr;
+    ASSERT_EQ(noErr, OpenComponentWithEntry(&description, host.entry(), &second));
+    ASSERT_EQ(noErr, AudioUnitInitialize(second));
+    ASSERT_EQ(noErr, restoreState(second, first));
+    CFDictionaryRef copied = saveState(second);
+    const std::vector<UInt8> a = bytesOf(first), b = bytesOf(copied);
+    ASSERT_EQ(a.size(), b.size());
+    for (size_t i = 0; i < a.size(); ++i) {
+        const bool limitedOnRestore = i >= static_cast<size_t>(kLimitedOnRestoreAt) &&
+                                      i < static_cast<size_t>(kLimitedOnRestoreAt + kLimitedOnRestoreSize);
+        if (!limitedOnRestore) {
+            ASSERT_EQ(a[i], b[i]) << "byte " << i;
+        }
+    }
+    EXPECT_NE(0, std::memcmp(a.data() + kLimitedOnRestoreAt, b.data() + kLimitedOnRestoreAt,
+                             kLimitedOnRestoreSize));
+    CFRelease(copied);
+    CFRelease(first);
+    EXPECT_EQ(noErr, CloseComponent(second));
+}
+
+TEST_F(QuiloAUPlaying, ParametersAreLimitedAndScheduledUntilTheFirstError) {
+    ASSERT_EQ(noErr, AudioUnitInitialize(unit));
+    AudioUnitParameterValue value = 0;
+    EXPECT_EQ(noErr, AudioUnitSetParameter(unit, 0, kGlobal, 0, 200.0f, 0));
+    ASSERT_EQ(noErr, AudioUnitGetParameter(unit, 0, kGlobal, 0, &value));
+    EXPECT_EQ(127.0f, value);
+    EXPECT_EQ(kAudioUnitErr_InvalidProperty,
+              AudioUnitSetParameter(unit, 0, kAudioUnitScope_Input, 0, 1.0f, 0));
+    EXPECT_EQ(kAudioUnitErr_InvalidProperty,
+              AudioUnitGetParameter(unit, 0, kAudioUnitScope_Input, 0, &value));
+    AudioUnitParameterEvent events[3] = {};
+    events[0].parameter = 0;
+    events[0].eventType = kParameterEvent_Immediate;
+    events[0].eventValues.immediate.value = 10.0f;
+    events[1].parameter = 0;
+    events[1].eventType = kParameterEvent_Ramped;
+    events[1].eventValues.ramp.startValue = 50.0f;
+    events[1].eventValues.ramp.endValue = 60.0f;
+    events[2].scope = kAudioUnitScope_Input;
+    events[2].parameter = 0;
+    events[2].eventType = kParameterEvent_Immediate;
+    events[2].eventValues.immediate.value = 20.0f;
+    EXPECT_EQ(kAudioUnitErr_InvalidProperty, AudioUnitScheduleParameters(unit, events, 3));
+    ASSERT_EQ(noErr, AudioUnitGetParameter(unit, 0, kGlobal, 0, &value));
+    EXPECT_EQ(10.0f, value);
+}
+
+TEST_F(QuiloAUPlaying, MidiLeavesAtOnceOrWithTheNextRender) {
+    AUPlayer player(unit);
+    ASSERT_EQ(noErr, player.prepare(44100.0, 512, false));
+    recorder->Clear();
+    // Controller 7 is not learned: it passes at once.
+    ASSERT_EQ(noErr, player.midi(0xB0, 7, 100, 5));
+    EXPECT_EQ((std::vector<std::vector<int>>{{0xB0, 7, 100}}), sent());
+    // All notes off and a note outside every key area's channel wait for the block.
+    ASSERT_EQ(noErr, player.midi(0xB0, 123, 0, 9));
+    ASSERT_EQ(noErr, player.midi(0x91, 60, 100, 37));
+    EXPECT_EQ(1u, sent().size());
+    recorder->Clear();
+    ASSERT_EQ(noErr, player.renderNext());
+    std::vector<std::vector<int>> expected;
+    for (int channel = 0; channel < 16; ++channel)
+        expected.push_back({0xB0 | channel, 123, 0});
+    expected.push_back({0x91, 60, 100});
+    EXPECT_EQ(expected, sent());
+}
+
+TEST_F(QuiloAUPlaying, RendersStaySilentAndSendTheArpeggioInAHostsLoop) {
+    AUPlayer player(unit);
+    ASSERT_EQ(noErr, player.prepare(48000.0, 512));
+    AUPlayer::Transport transport;
+    transport.playing = true;
+    player.setTransport(transport);
+    recorder->Clear();
+    for (int key : {48, 52, 55})
+        ASSERT_EQ(noErr, player.startNote(key, 100));
+    // 188 blocks reach sample 96,256: one bar at 120 BPM and the first step of the next.
+    while (player.sampleTime() < 96000.0) {
+        ASSERT_EQ(noErr, player.renderNext()) << player.sampleTime();
+        ASSERT_TRUE(player.lastBlockSilent()) << player.sampleTime();
+    }
+    int noteOns = 0;
+    for (const std::vector<int>& m : sent())
+        if ((m[0] & 0xF0) == 0x90 && m[2] > 0) {
+            EXPECT_EQ(0x90, m[0]);
+            ++noteOns;
+        }
+    // A sixteenth note per step.
+    EXPECT_EQ(17, noteOns);
+}
+
+// One thread renders 20,000 blocks while the other plays, changes programs, automates, resizes
+// and saves and restores; afterwards every note that was sent has been released.
+TEST(QuiloAURenderThread, RendersAnswerZeroWhileTheMainThreadChangesEverything) {
+    AUHost host;
+    ASSERT_TRUE(host.load(QUILO_AU_LIBRARY)) << host.error();
+    gRecorderCapacity = 1 << 21;
+    AUSetMakeMidiOutput(makeRecorder);
+    const OSStatus opened = host.open(AUHost::QuiloDescription(), "com.example.testhost");
+    AUSetMakeMidiOutput(nullptr);
+    gRecorderCapacity = 65536;
+    ASSERT_EQ(noErr, opened);
+    RecordingMidiOutput* recorder = gRecorder;
+    AUPlayer player(host.unit());
+    ASSERT_EQ(noErr, player.prepare(48000.0, 512));
+    AUPlayer::Transport transport;
+    transport.playing = true;
+    transport.tempo = 180.0;
+    player.setTransport(transport);
+    // The main thread's block sizes replace the buffers the unit lends for a render.
+    player.setReadsOutput(false);
+
+    constexpr int kRenders = 20000;
+    std::atomic<bool> started{false}, done{false};
+    std::atomic<int> failures{0};
+    std::thread renderThread([&] {
+        while (!started)
+            std::this_thread::yield();
+        for (int i = 0; i < kRenders; ++i)
+            if (player.renderNext(64) != noErr) failures.fetch_add(1);
+        done = true;
+    });
+
+    AUPlayer control(host.unit());
+    int round = 0;
+    while (!done) {
+        started = true;
+        const int key = 36 + round % 24;
+        EXPECT_EQ(noErr, control.midi(0x90, key, 100, round % 64));
+        EXPECT_EQ(noErr, control.midi(0x80, key, 0, 63));
+        EXPECT_EQ(noErr, control.midi(0xC0, round % 2 ? 0x0D : 0x00, 0));
+        EXPECT_EQ(noErr, control.setParameter(round % 417, static_cast<float>(round % 3)));
+        const UInt32 frames = round % 2 ? 1024 : 512;
+        EXPECT_EQ(noErr, AudioUnitSetProperty(host.unit(), kAudioUnitProperty_MaximumFramesPerSlice, kGlobal,
+                                              0, &frames, sizeof frames));
+        if (round % 8 == 0) {
+            CFPropertyListRef state = nullptr;
+            EXPECT_EQ(noErr, control.save(&state));
+            EXPECT_EQ(noErr, control.restore(state));
+            CFRelease(state);
+        }
+        ++round;
+    }
+    renderThread.join();
+    EXPECT_EQ(0, failures.load());
+    EXPECT_EQ(kRenders, player.renders());
+
+    ASSERT_EQ(noErr, control.midi(0xB0, 123, 0, 0));
+    ASSERT_EQ(noErr, player.renderNext(64));
+    ASSERT_LT(recorder->Count(), 1 << 21) << "the recorder filled up";
+    // Open notes per channel and key: a note-on opens one, a note-off closes one.
+    std::vector<int> open(16 * 128, 0);
+    int noteOns = 0;
+    for (int i = 0; i < recorder->Count(); ++i) {
+        const IMidiMsg& m = recorder->Get(i);
+        const int kind = m.mStatus >> 4, slot = (m.mStatus & 0x0F) * 128 + (m.mData1 & 127);
+        if (kind == 9 && m.mData2 > 0) {
+            ++open[slot];
+            ++noteOns;
+        } else if ((kind == 8 || kind == 9) && open[slot] > 0)
+            --open[slot];
+    }
+    EXPECT_GT(noteOns, 0);
+    for (int slot = 0; slot < 16 * 128; ++slot)
+        EXPECT_EQ(0, open[slot]) << "channel " << slot / 128 + 1 << " key " << slot % 128;
+    AudioUnitUninitialize(host.unit());
+    EXPECT_EQ(noErr, host.close());
+}
+
+} // namespace
