@@ -138,7 +138,9 @@ Halvo::Halvo(IPlugInstanceInfo info, const HalvoIdentity& identity)
 }
 
 Halvo::~Halvo() {
-    // The preset worker first, while everything it uses still stands; a load under way ends.
+    // The preset worker first, while everything it uses still stands (its own pointer here
+    // included: a load under way reads it until it ends).
+    if (presetLoader) presetLoader->stop();
     presetLoader.reset();
     delete router;
     router = nullptr;

@@ -16,10 +16,14 @@ PresetLoader::PresetLoader(Halvo* plug) : plug(plug) {
 }
 
 PresetLoader::~PresetLoader() {
+    stop();
+    sem_destroy(&wakeUp);
+}
+
+void PresetLoader::stop() {
     stopping.store(true);
     wake();
     if (worker.joinable()) worker.join();
-    sem_destroy(&wakeUp);
 }
 
 void PresetLoader::wake() {

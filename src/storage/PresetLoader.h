@@ -29,6 +29,9 @@ public:
     // Stops and joins the worker: a load under way finishes first, requests still waiting are
     // dropped. Do not hold the plug-in's mutex here.
     ~PresetLoader();
+    // What the destructor does, for an owner whose pointer to this loader the worker still
+    // reads while it ends; afterwards the worker is gone. Calling it again does nothing.
+    void stop();
     PresetLoader(const PresetLoader&) = delete;
     PresetLoader& operator=(const PresetLoader&) = delete;
 
