@@ -1,6 +1,6 @@
 #include "IPlugAU_ViewFactory.h"
 
-#include "IGraphics.h"
+#include "IGraphicsLinux.h"
 
 #include <new>
 #include <string>
@@ -32,4 +32,32 @@ void IPlugAURegisterBundle(const char* bundleID, const char* libraryPath) {
         folder.compare(archSlash - 9, 9, "/Contents") == 0)
         folder = folder.substr(0, archSlash - 9);
     CFBundleRegisterFolder(bundleID, folder.c_str());
+}
+
+std::string IPlugAUBundleResourceDir(const char* bundleID) {
+    if (!bundleID) return "";
+    CFStringRef id = CFStringCreateWithCString(kCFAllocatorDefault, bundleID, kCFStringEncodingUTF8);
+    CFBundleRef bundle = id ? CFBundleGetBundleWithIdentifier(id) : nullptr;
+    if (id) CFRelease(id);
+    CFURLRef url = bundle ? CFBundleCopyBundleURL(bundle) : nullptr;
+    if (!url) return "";
+    CFStringRef path = CFURLCopyFileSystemPath(url, kCFURLPOSIXPathStyle);
+    CFRelease(url);
+    if (!path) return "";
+    std::string folder(static_cast<size_t>(CFStringGetMaximumSizeForEncoding(CFStringGetLength(path),
+                                                                             kCFStringEncodingUTF8)) +
+                           1,
+                       '\0');
+    const bool ok =
+        CFStringGetCString(path, &folder[0], static_cast<CFIndex>(folder.size()), kCFStringEncodingUTF8);
+    CFRelease(path);
+    if (!ok) return "";
+    folder.resize(std::strlen(folder.c_str()));
+    return folder + "/Contents/Resources";
+}
+
+IGraphicsLinux* IPlugAUMakeGraphics(IPlugAU* plug, const char* bundleID, int width, int height, int fps) {
+    auto* graphics = new IGraphicsLinux(plug, width, height, fps);
+    graphics->SetResourceDir(IPlugAUBundleResourceDir(bundleID).c_str());
+    return graphics;
 }

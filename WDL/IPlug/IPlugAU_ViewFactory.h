@@ -6,6 +6,10 @@
 
 #include <cstring>
 #include <dlfcn.h>
+#include <string>
+
+class IGraphics;
+class IGraphicsLinux;
 
 // One view-factory object: the plug-in whose view it made.
 struct IPlugAUViewFactory {
@@ -21,6 +25,13 @@ struct IPlugAUViewFactory {
 // Registers, at load, the folder of the bundle that holds the library at libraryPath under
 // bundleID: the bundle folder X of a library inside X/Contents/<arch>/, else the library's folder.
 void IPlugAURegisterBundle(const char* bundleID, const char* libraryPath);
+// The resource folder of the bundle registered under bundleID, its Contents/Resources; "" when no
+// bundle has that identifier.
+std::string IPlugAUBundleResourceDir(const char* bundleID);
+// The editor surface of an Audio Unit build: its resources are those of the bundle with bundleID.
+IGraphicsLinux* IPlugAUMakeGraphics(IPlugAU* plug, const char* bundleID, int width, int height, int fps);
+// Each Audio Unit build's own editor surface, made for the plug-in's editor.
+IGraphics* MakeGraphics(IPlugAU* plug, int width, int height, int fps);
 
 #define IPLUG_AU_EXPORT extern "C" __attribute__((visibility("default")))
 

@@ -297,7 +297,9 @@ TEST(QuiloAURenderThread, RendersAnswerZeroWhileTheMainThreadChangesEverything) 
         EXPECT_EQ(noErr, control.midi(0x90, key, 100, round % 64));
         EXPECT_EQ(noErr, control.midi(0x80, key, 0, 63));
         EXPECT_EQ(noErr, control.midi(0xC0, round % 2 ? 0x0D : 0x00, 0));
-        EXPECT_EQ(noErr, control.setParameter(round % 417, static_cast<float>(round % 3)));
+        const AudioUnitParameterID id = round % 417;
+        const float value = static_cast<float>(round % 3);
+        EXPECT_EQ(noErr, round % 2 ? control.setParameter(id, value) : control.scheduleParameter(id, value));
         const UInt32 frames = round % 2 ? 1024 : 512;
         EXPECT_EQ(noErr, AudioUnitSetProperty(host.unit(), kAudioUnitProperty_MaximumFramesPerSlice, kGlobal,
                                               0, &frames, sizeof frames));
