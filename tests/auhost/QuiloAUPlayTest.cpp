@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <iterator>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -211,6 +213,107 @@ TEST_F(QuiloAUPlaying, ParametersAreLimitedAndScheduledUntilTheFirstError) {
     EXPECT_EQ(kAudioUnitErr_InvalidProperty, AudioUnitScheduleParameters(unit, events, 3));
     ASSERT_EQ(noErr, AudioUnitGetParameter(unit, 0, kGlobal, 0, &value));
     EXPECT_EQ(10.0f, value);
+}
+
+struct Notified {
+    AudioUnitRenderActionFlags flags;
+    UInt32 bus;
+    UInt32 frames;
+};
+std::vector<Notified> notified;
+OSStatus Notify(void*, AudioUnitRenderActionFlags* flags, const AudioTimeStamp*, UInt32 bus, UInt32 frames,
+                AudioBufferList*) {
+    notified.push_back(Notified{*flags, bus, frames});
+    return noErr;
+}
+
+// Two channels of 512 frames as the host hands them: without data, or its own filled with 1.0f.
+struct HostBuffers {
+    explicit HostBuffers(bool withData) {
+        list.mNumberBuffers = 2;
+        for (int c = 0; c < 2; ++c) {
+            std::fill(std::begin(data[c]), std::end(data[c]), 1.0f);
+            list.mBuffers[c] = AudioBuffer{1, sizeof data[c], withData ? data[c] : nullptr};
+        }
+    }
+    bool silent() const {
+        for (UInt32 c = 0; c < 2; ++c) {
+            const float* p = static_cast<const float*>(list.mBuffers[c].mData);
+            if (!p) return false;
+            for (int s = 0; s < 512; ++s)
+                if (p[s] != 0.0f) return false;
+        }
+        return true;
+    }
+    alignas(AudioBufferList) unsigned char room[sizeof(AudioBufferList) + sizeof(AudioBuffer)] = {};
+    AudioBufferList& list = *reinterpret_cast<AudioBufferList*>(room);
+    float data[2][512];
+};
+
+// The render contract through the fast-dispatch procedure, with and without an output format
+// and with bypass on.
+TEST_F(QuiloAUPlaying, RendersAreCheckedAndComeBackSilent) {
+    struct Case {
+        const char* what;
+        bool setFormat;
+        bool bypass;
+    };
+    for (const Case& c : {Case{"format set", true, false}, Case{"no format ever set", false, false},
+                          Case{"bypassed", true, true}}) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(noErr, host.open(AUHost::QuiloDescription(), "com.example.testhost"));
+        unit = host.unit();
+        const UInt32 frames = 512;
+        ASSERT_EQ(noErr, AudioUnitSetProperty(unit, kAudioUnitProperty_MaximumFramesPerSlice, kGlobal, 0,
+                                              &frames, sizeof frames));
+        if (c.setFormat) {
+            const AudioStreamBasicDescription format{44100.0, kAudioFormatLinearPCM, 41, 4, 1, 4, 2, 32, 0};
+            ASSERT_EQ(noErr, AudioUnitSetProperty(unit, kAudioUnitProperty_StreamFormat,
+                                                  kAudioUnitScope_Output, 0, &format, sizeof format));
+        }
+        const UInt32 bypass = c.bypass;
+        ASSERT_EQ(noErr, AudioUnitSetProperty(unit, kAudioUnitProperty_BypassEffect, kGlobal, 0, &bypass,
+                                              sizeof bypass));
+        ASSERT_EQ(noErr, AudioUnitInitialize(unit));
+        ASSERT_EQ(noErr, AudioUnitAddRenderNotify(unit, Notify, nullptr));
+        AudioUnitRenderProc render = nullptr;
+        UInt32 size = sizeof render;
+        ASSERT_EQ(noErr, AudioUnitGetProperty(unit, kAudioUnitProperty_FastDispatch, kGlobal,
+                                              kAudioUnitRenderSelect, &render, &size));
+        void* storage = GetComponentInstanceStorage(unit);
+        notified.clear();
+        AudioTimeStamp at{};
+        at.mFlags = kAudioTimeStampSampleTimeValid;
+        AudioUnitRenderActionFlags flags = 0;
+        const OSStatus refused = c.bypass ? OSStatus{noErr} : OSStatus{kAudioUnitErr_InvalidPropertyValue};
+        HostBuffers tooLong(true);
+        EXPECT_EQ(refused, render(storage, &flags, &at, 0, 513, &tooLong.list));
+        AudioTimeStamp noSampleTime{};
+        EXPECT_EQ(refused, render(storage, &flags, &noSampleTime, 0, 512, &tooLong.list));
+        EXPECT_TRUE(notified.empty());
+        for (bool withData : {false, true}) {
+            HostBuffers out(withData);
+            notified.clear();
+            ASSERT_EQ(noErr, render(storage, &flags, &at, 0, 512, &out.list));
+            EXPECT_TRUE(out.silent()) << "host buffers " << withData;
+            at.mSampleTime += 512;
+            if (c.bypass) {
+                EXPECT_TRUE(notified.empty());
+                continue;
+            }
+            ASSERT_EQ(2u, notified.size());
+            EXPECT_EQ(4u, notified[0].flags);
+            EXPECT_EQ(8u, notified[1].flags);
+            for (const Notified& n : notified) {
+                EXPECT_EQ(0u, n.bus);
+                EXPECT_EQ(512u, n.frames);
+            }
+        }
+        EXPECT_EQ(noErr, AudioUnitRemoveRenderNotify(unit, Notify, nullptr));
+        EXPECT_EQ(noErr, host.close());
+    }
+    // The fixture closes what it opened last.
+    ASSERT_EQ(noErr, host.open(AUHost::QuiloDescription(), "com.example.testhost"));
 }
 
 TEST_F(QuiloAUPlaying, MidiLeavesAtOnceOrWithTheNextRender) {
