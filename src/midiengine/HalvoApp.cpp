@@ -51,14 +51,19 @@ bool HalvoApp::addNote(double, double offset, int key, int velocity, int channel
 }
 
 // Audio thread. A key area that lets the note go keeps its flag at 1; one that keeps holding it
-// leaves 0, so the note engine keeps the key counted.
+// (latched, or a key it never took on this channel) leaves 0, so the note engine keeps the key
+// counted. A key area gets the note-off of a key it took on this channel even when its channel
+// or key range changed since the note-off was queued: its release at the next block start
+// would find the key inside again if the routing changed back meanwhile.
 bool HalvoApp::removeNote(double samplePosition, double offset, int key, int, int channel, int* hits) {
     PatternManager* manager = engine->patternManager;
     for (int i = 0; i < PatternManager::kKeyAreas; ++i) {
         PatternEngine* keyArea = manager->getPattern(i);
-        if (!listensTo(keyArea, channel, key) || hits[i] != 1) continue;
+        if (!keyArea || hits[i] != 1) continue;
         hits[i] = 0;
-        if (keyArea->removeNote(samplePosition, key, static_cast<int>(offset))) hits[i] = 1;
+        if (keyArea->isKeyDown(channel, key) &&
+            keyArea->removeNote(samplePosition, key, static_cast<int>(offset)))
+            hits[i] = 1;
     }
     return true;
 }

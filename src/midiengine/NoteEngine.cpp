@@ -283,8 +283,13 @@ bool NoteEngine::removeNote(int channel, int key, int sampleOffset, bool omni) {
 }
 
 void NoteEngine::queueNoteOff(NoteInAction* noteOff, int keyArea) {
-    if (heldByKeyArea[keyArea][noteOff->channel][noteOff->key] < 1) {
-        // Its note-on is still queued: release the key no earlier than it starts, right behind it.
+    // A key latched by hold is counted but up, and a held-back note let through is down but not
+    // yet counted: for both, as for a key not yet pressed, the note-off ends a note-on of the key
+    // queued for this block.
+    const PatternEngine* area = engine->patternManager->getPattern(keyArea);
+    if (heldByKeyArea[keyArea][noteOff->channel][noteOff->key] < 1 ||
+        !area->isKeyDown(noteOff->channel, noteOff->key)) {
+        // Its note-on may still be queued: release the key no earlier than it starts, right behind it.
         for (const std::vector<NoteInAction*>* list : {&pending, &staging}) {
             for (const NoteInAction* event : *list) {
                 if (event->type == NoteInAction::kNoteOn && event->key == noteOff->key &&
@@ -392,7 +397,7 @@ void NoteEngine::deliver(NoteInAction* event, double samplePosition) {
             // off since the note was queued): a note nobody took is not counted, as no note-off
             // would release it.
             for (int u = 0; u < kKeyAreas; ++u)
-                if (event->hits[u] != 0) countHeld(u, channel, key);
+                if (event->hits[u] != 0 && !keepReleasedKey(u, channel, key)) countHeld(u, channel, key);
         }
     } else if (listener) {
         // Offered whatever the key's count says: the count is shared by the key areas of the
@@ -413,8 +418,24 @@ void NoteEngine::deliver(NoteInAction* event, double samplePosition) {
     engine->viewManager->viewEvent(ViewManager::kHeldNotesChanged, &shownChannel);
 }
 
+// A key struck again in the piece whose note-off released it keeps the count that release was
+// about to lower.
+bool NoteEngine::keepReleasedKey(int keyArea, int channel, int key) {
+    for (PendingNote& release : pendingReleases) {
+        if (!release.active || release.keyArea != keyArea || release.channel != channel || release.key != key)
+            continue;
+        release.active = false;
+        return true;
+    }
+    return false;
+}
+
+// A key is down or up in a key area: struck again while down it is not counted twice, since the
+// key area takes one note-off as its release.
 void NoteEngine::countHeld(int keyArea, int channel, int key) {
-    ++heldByKeyArea[keyArea][channel][key];
+    int& count = heldByKeyArea[keyArea][channel][key];
+    if (count >= 1) return;
+    ++count;
     ++held[channel][key];
     ++heldTotal;
 }

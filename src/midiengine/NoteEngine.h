@@ -124,6 +124,7 @@ private:
     // Raises or lowers one key area's count of a held key, with the sums.
     void countHeld(int keyArea, int channel, int key);
     void releaseHeld(int keyArea, int channel, int key);
+    bool keepReleasedKey(int keyArea, int channel, int key);
 
     int requestsInPiece = 0;
     FixedPool<NoteOutAction> actionPool;

@@ -275,18 +275,21 @@ bool PatternEngine::removeNote(double samplePosition, int key, int sampleOffset)
             if (!inHeldChord) noteEngine->removeHoldModeNote(channelOf(key), key, index);
             return false;
         }
+        // A collected key that the latched chord also holds stays latched, and counted, until the
+        // swap.
+        if (inHeldChord) return false;
         noteEngine->removeHoldModeNote(channelOf(key), key, index);
-        // A collected key that the latched chord also holds stays latched until the swap.
-        if (!hold.getHeldNotes()->hasRealNote(key)) takeOut(key, samplePosition, sampleOffset);
+        takeOut(key, samplePosition, sampleOffset);
         return false;
     }
 
     if (noteRelease && noteCounter == 1) {
         // The last key: it plays on until the next step boundary. A key collected meanwhile and
-        // released again is forgotten by the record (and its count released).
+        // released again is forgotten by the record (and its count released, unless it is the
+        // waiting key itself, struck again).
         if (releaseHold.getState() == HoldMode::kCollecting) {
             releaseHold.removeNote(key);
-            noteEngine->removeHoldModeNote(channelOf(key), key, index);
+            if (!noteList->getNote(key)) noteEngine->removeHoldModeNote(channelOf(key), key, index);
         }
         releasePending = true;
         releaseHold.setState(HoldMode::kCollecting);
@@ -322,6 +325,10 @@ void PatternEngine::takeOut(int key, double samplePosition, int sampleOffset) {
 void PatternEngine::heldNotesChanged() {
     int channel = inputChannel;
     engine->viewManager->viewEvent(ViewManager::kHeldNotesChanged, &channel);
+}
+
+bool PatternEngine::isKeyDown(int channel, int key) const {
+    return validKey(key) && keyDown[key] && channelOf(key) == channel;
 }
 
 bool PatternEngine::hasNote(int key) const {

@@ -137,6 +137,9 @@ public:
     void setSortOrder(int pattern, int uiOrder);
 
     bool hasNote(int key) const;
+    // Audio thread: the key was taken on the channel and its note-off has not come since (a
+    // latched key is up).
+    bool isKeyDown(int channel, int key) const;
     // The number of notes in the note list.
     int getNoteCount() const;
 

@@ -291,6 +291,85 @@ TEST(NoteRelease, HoldSwitchedOnWhileTheLastKeyWaitsLatchesIt) {
     EXPECT_FALSE(h.area()->releasePending);
 }
 
+// A key is held by a key area or not. Struck again while down, struck again in the piece whose
+// note-off released it, pressed again while latched with its note-off queued ahead of its note-on,
+// or struck again while it waits as the released last key: the note engine counts it once while
+// the key area holds it, so the arpeggio neither stops early nor plays on after every key is up.
+TEST(HeldCount, EachKeyIsCountedOnceWhileTheKeyAreaHoldsIt) {
+    struct Event {
+        bool on;
+        int key;
+        long sample;
+    };
+    struct Case {
+        const char* name;
+        bool hold;
+        bool noteRelease;
+        std::vector<Event> events; // in the order the host queues them
+        long checkAt;
+        int heldAtCheck;            // the count of key 60 there
+        std::vector<int> stillDown; // the keys the player still holds then
+    };
+    const Case cases[] = {
+        {"struck twice, released once",
+         false,
+         false,
+         {{true, 60, 0}, {true, 60, 100}, {true, 64, 0}, {false, 60, 3000}},
+         6000,
+         0,
+         {64}},
+        {"struck again where released",
+         false,
+         false,
+         {{true, 60, 0}, {true, 64, 0}, {false, 60, 6100}, {true, 60, 6100}},
+         12000,
+         1,
+         {60, 64}},
+        {"latched, pressed again with its note-off queued first",
+         true,
+         false,
+         {{true, 60, 0},
+          {true, 64, 0},
+          {false, 60, 1000},
+          {false, 64, 1000},
+          {true, 60, 7000},
+          {false, 60, 6900}},
+         12000,
+         1,
+         {}},
+        {"the waiting last key struck again",
+         false,
+         true,
+         {{true, 60, 0}, {false, 60, 1000}, {true, 60, 2000}, {false, 60, 3000}},
+         4000,
+         1,
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KeyAreaHarness h;
+        h.area()->setHoldMode(c.hold);
+        h.area()->noteRelease = c.noteRelease;
+        for (const Event& e : c.events) {
+            if (e.on)
+                h.press(e.key, e.sample);
+            else
+                h.release(e.key, e.sample);
+        }
+        h.runTo(c.checkAt);
+        EXPECT_EQ(h.engine.noteEngine->held[1][60], c.heldAtCheck);
+        // Every key goes up, then hold goes off.
+        for (int key : c.stillDown)
+            h.release(key, 4 * kStep);
+        h.runTo(4 * kStep + 512);
+        h.area()->setHoldMode(false);
+        h.runTo(8 * kStep);
+        EXPECT_EQ(h.engine.noteEngine->heldTotal, 0);
+        EXPECT_THAT(h.heardBetween(6 * kStep, 8 * kStep), IsEmpty());
+        EXPECT_TRUE(h.everyNoteEndsOnce());
+    }
+}
+
 TEST(Scenes, EachSceneStepPlaysItsPatternRepeatsPlusOneTimes) {
     KeyAreaHarness h;
     PatternEngine* a = h.area();

@@ -60,26 +60,40 @@ TEST(KeyArea, ReleasingTheLastKeyStopsTheSoundingNoteOnceWhereItIsReleased) {
     EXPECT_THAT(h.area()->getPlayingNotes(), IsEmpty());
 }
 
-// The stop sequence runs where the last held count goes, which can be in the middle of a block:
-// what it stops goes out there, never before a note that started earlier in the same block.
-TEST(KeyArea, AStopSequenceInTheMiddleOfABlockStopsTheNotesWhereItRuns) {
-    KeyAreaHarness h;
-    h.press(60, 0);
-    // Delivered at 24050 in the block 23552..24063, after step 4 started 60 at 24000.
-    h.release(60, 24050);
-    // "MIDI in channel" changes while that block runs: the key area no longer takes the
-    // note-off, the note engine lets the key's count go, and the stop sequence ends the key area.
-    h.listener.onNotes = [&] {
-        if (h.blockStart == 23552) h.area()->inputChannel = 2;
-    };
-    h.runTo(24 * kStep);
-    std::vector<Heard> expected = arpeggio({60}, 4);
-    expected.push_back(on(60, 4 * kStep));
-    // The released count goes after the one-sample piece that delivers the note-off.
-    expected.push_back(off(60, 24051));
-    EXPECT_THAT(h.timeline(), ElementsAreArray(expected));
-    EXPECT_EQ(h.listener.stops, 1);
-    EXPECT_EQ(h.engine.noteEngine->actionsInUse(), 0);
+// The input channel changes while the block that delivers a note-off runs: the key area still
+// takes the note-off of the key it took on the old channel, and the note ends where the key is
+// released, never before a note that started earlier in the same block. With the channel back
+// before the next block, the key does not stay in the arpeggio with nobody holding it.
+TEST(KeyArea, ANoteOffReachesTheKeyAreaThatTookTheKeyWhenItsChannelChangesMidBlock) {
+    for (bool changedBack : {false, true}) {
+        SCOPED_TRACE(changedBack ? "changed back" : "changed");
+        KeyAreaHarness h;
+        h.press(60, 0);
+        if (changedBack) h.press(64, 0);
+        // Delivered at 24050 in the block 23552..24063, after step 4 started its note at 24000.
+        h.release(60, 24050);
+        h.listener.onNotes = [&] {
+            if (h.blockStart == 23552) h.area()->inputChannel = 2;
+        };
+        h.runTo(24064);
+        if (changedBack) h.area()->inputChannel = 1;
+        h.runTo(24 * kStep);
+        if (!changedBack) {
+            std::vector<Heard> expected = arpeggio({60}, 4);
+            expected.push_back(on(60, 4 * kStep));
+            expected.push_back(off(60, 24050));
+            EXPECT_THAT(h.timeline(), ElementsAreArray(expected));
+            EXPECT_EQ(h.engine.noteEngine->heldTotal, 0);
+        } else {
+            // 60 sounds on to its gate end, as any released key's note does, and starts no more.
+            std::vector<int> startedKeys;
+            for (const Heard& heard : h.heardBetween(24051, 24 * kStep))
+                if (heard.on) startedKeys.push_back(heard.key);
+            EXPECT_THAT(startedKeys, Each(64));
+            EXPECT_EQ(h.engine.noteEngine->heldTotal, 1);
+        }
+        EXPECT_TRUE(h.noNoteEndsTwice());
+    }
 }
 
 // Two key areas layered on one output channel play the same key as one note: it ends with one

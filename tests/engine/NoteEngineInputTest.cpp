@@ -329,15 +329,17 @@ TEST(NoteInput, InputEventsGoBackToThePoolOnEveryPath) {
     EXPECT_EQ(h.notes().heldTotal, 0);
     EXPECT_EQ(h.notes().eventsInUse(), 0);
 
-    // More events before one block than the pool holds: the rest are left out (no heap), and
-    // counted nowhere.
+    // More events before one block than the pool holds: the rest (here all of key 80) are left
+    // out (no heap), and counted nowhere. A key struck again while down is counted once.
     EngineHarness flood;
-    const int many = NoteEngine::kEventPoolSize + 100;
-    for (int i = 0; i < many; ++i)
+    for (int i = 0; i < NoteEngine::kEventPoolSize; ++i)
         flood.noteOn(48 + i % 25, i % 64);
+    for (int i = 0; i < 100; ++i)
+        flood.noteOn(80, i % 64);
     EXPECT_EQ(flood.notes().eventsInUse(), NoteEngine::kEventPoolSize);
     flood.block(64);
-    EXPECT_EQ(flood.notes().heldTotal, NoteEngine::kEventPoolSize);
+    EXPECT_EQ(flood.notes().heldTotal, 25);
+    EXPECT_EQ(flood.notes().held[1][80], 0);
     EXPECT_EQ(flood.notes().eventsInUse(), 0);
 }
 
