@@ -476,7 +476,7 @@ void NoteEngine::postProcessOutgoingNotes() {
 
     // Every count is kept at 0 or above as it is lowered, so no repair pass over the table is needed.
     for (int channel = 1; channel < kChannelRows; ++channel)
-        resolveRequests(channel);
+        if (!stopRequests[channel].empty() || !startRequests[channel].empty()) resolveRequests(channel);
     requestsInPiece = 0;
 }
 

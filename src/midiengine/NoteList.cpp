@@ -9,6 +9,7 @@ NoteList::NoteList(int capacity) : capacity(std::clamp(capacity, 0, kKeyCount)) 
 Note* NoteList::add(int key, int velocity, bool /*octaveCopy*/) {
     if (key < 0 || key >= kKeyCount || count >= kMaxNotes || count >= capacity) return nullptr;
 
+    ++changes;
     if (Note* existing = notes[key]) {
         existing->velocity = velocity;
         return nullptr;
@@ -31,6 +32,7 @@ bool NoteList::remove(int key) {
     sorted.erase(std::find(sorted.begin(), sorted.end(), note));
     notes[key] = nullptr;
     --count;
+    ++changes;
     // After a release the as-played order falls back to key order.
     for (size_t i = 0; i < sorted.size(); ++i)
         sorted[i]->asPlayedIndex = static_cast<int>(i);
@@ -42,10 +44,16 @@ void NoteList::clear() {
         slot = nullptr;
     sorted.clear();
     count = 0;
+    ++changes;
 }
 
 void NoteList::sortNotes(int order) {
     if (count == 0) return;
+    // Unchanged since the last sort in this order: the indices and velocities stand (a key area
+    // sorts its list before every step it plays).
+    if (changes == sortedChanges && order == sortedOrder) return;
+    sortedChanges = changes;
+    sortedOrder = order;
 
     const int size = static_cast<int>(sorted.size());
     for (int i = 0; i < size; ++i) {
@@ -75,26 +83,18 @@ void NoteList::computeVelocities() {
     for (const Note* note : sorted)
         sum += note->velocity;
     averageVelocity = sum / count;
-
-    for (int octave = kHighestOctave; octave >= 0; --octave) {
-        const int velocity = latestVelocityInOctave(octave);
-        if (velocity >= 0) {
-            highOctaveVelocity = velocity;
-            break;
-        }
-    }
-    for (int octave = 0; octave <= kHighestOctave; ++octave) {
-        const int velocity = latestVelocityInOctave(octave);
-        if (velocity >= 0) {
-            lowOctaveVelocity = velocity;
-            break;
-        }
-    }
-}
-
-int NoteList::latestVelocityInOctave(int octave) const {
-    const Note* note = findNoteOnListByAsPlayedIndex(findHighestAsPlayedIndexInOctave(octave), octave);
-    return note ? note->velocity : -1;
+    // The highest and the lowest octave that hold a note are those of the last and the first key
+    // in key order, and their notes lie together at that end of the list.
+    const int highOctave = sorted.back()->key / 12;
+    const Note* latest = sorted.back();
+    for (auto n = sorted.rbegin(); n != sorted.rend() && (*n)->key / 12 == highOctave; ++n)
+        if ((*n)->asPlayedIndex > latest->asPlayedIndex) latest = *n;
+    highOctaveVelocity = latest->velocity;
+    const int lowOctave = sorted.front()->key / 12;
+    latest = sorted.front();
+    for (auto n = sorted.begin(); n != sorted.end() && (*n)->key / 12 == lowOctave; ++n)
+        if ((*n)->asPlayedIndex > latest->asPlayedIndex) latest = *n;
+    lowOctaveVelocity = latest->velocity;
 }
 
 int NoteList::findHighestAsPlayedIndexInOctave(int octave) const {

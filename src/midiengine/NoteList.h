@@ -62,9 +62,9 @@ public:
     int getAverageVelocity() const { return averageVelocity; }
 
 private:
+    // The average velocity, and those of the latest pressed notes of the highest and the lowest
+    // octave that hold a note.
     void computeVelocities();
-    // The velocity of the latest pressed note of an octave, or -1 when the octave is empty.
-    int latestVelocityInOctave(int octave) const;
 
     Note* notes[kKeyCount] = {};
     std::vector<Note*> sorted;
@@ -73,6 +73,11 @@ private:
     int highOctaveVelocity = 0;
     int lowOctaveVelocity = 0;
     int averageVelocity = 0;
+    // Counts every change of the notes; the play indices and velocities were made at
+    // `sortedChanges` in `sortedOrder`.
+    unsigned changes = 0;
+    unsigned sortedChanges = ~0u;
+    int sortedOrder = -1;
 
     Note store[kKeyCount];
 };

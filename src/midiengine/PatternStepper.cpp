@@ -532,10 +532,6 @@ void PatternStepper::stopAllActions(int offset) {
     dropActions(true, offset);
 }
 
-bool PatternStepper::isDue(int offset, double frames, double beat) const {
-    return samplesToBeat(offset, beat) < std::trunc(frames);
-}
-
 bool PatternStepper::removeAction(size_t index, StepperAction* action) {
     if (index < actions.size() && actions[index] == action) {
         actions.erase(actions.begin() + static_cast<std::ptrdiff_t>(index));
@@ -552,37 +548,56 @@ bool PatternStepper::removeAction(size_t index, StepperAction* action) {
 }
 
 void PatternStepper::stopActions(double, double frames, int offset) {
+    // The timing record does not change while a piece runs: the pass start and the window are
+    // the same for every action.
+    const double passStart = passStartBeat(offset);
+    const double samplesPerBeatValue = util->samplesPerBeat;
+    const double window = std::trunc(frames);
     for (size_t i = 0; i < actions.size();) {
         StepperAction* action = actions[i];
-        if (!action->started || !isDue(offset, frames, action->stopBeat)) {
+        if (!action->started) {
             ++i;
             continue;
         }
-        action->offset = offset + samplesToBeat(offset, action->stopBeat);
+        const double stop = samplesFrom(passStart, action->stopBeat, samplesPerBeatValue);
+        if (!(stop < window)) {
+            ++i;
+            continue;
+        }
+        action->offset = offset + stop;
         if (listener != nullptr) listener->actionStopped(action);
         if (!removeAction(i, action)) return;
     }
 }
 
 void PatternStepper::startActions(double, double frames, int offset) {
+    const double passStart = passStartBeat(offset);
+    const double samplesPerBeatValue = util->samplesPerBeat;
+    const double window = std::trunc(frames);
     for (std::size_t i = 0; i < actions.size();) {
         StepperAction* action = actions[i];
-        if (action->started || !isDue(offset, frames, action->startBeat)) {
+        if (action->started) {
+            ++i;
+            continue;
+        }
+        const double start = samplesFrom(passStart, action->startBeat, samplesPerBeatValue);
+        if (!(start < window)) {
             ++i;
             continue;
         }
         // A divided step appends its further parts here; the walk reaches them in turn.
         if (action->note == nullptr)
-            getActionEndPosition(action->swungStartSample, util->samplesPerBeat, action);
-        action->offset = offset + samplesToBeat(offset, action->startBeat);
+            getActionEndPosition(action->swungStartSample, samplesPerBeatValue, action);
+        action->offset = offset + start;
         action->started = true;
         if (listener != nullptr) listener->actionStarted(action);
         if (i >= actions.size() || actions[i] != action) return;
-        if (!isDue(offset, frames, action->stopBeat)) {
+        const double stop = samplesFrom(passStart, action->stopBeat, samplesPerBeatValue);
+        if (!(stop < window)) {
             ++i;
             continue;
         }
-        action->offset = offset + samplesToBeat(offset, action->stopBeat);
+        action->offset = offset + stop;
         if (listener != nullptr) listener->actionStopped(action);
         if (!removeAction(i, action)) return;
     }

@@ -241,7 +241,9 @@ private:
     void processActions(double position, double frames, int offset);
     // An event at `beat` falls in the `frames` samples from block offset `offset`: before the
     // window's end (the end itself belongs to what follows; a late one counts at the start).
-    bool isDue(int offset, double frames, double beat) const;
+    bool isDue(int offset, double frames, double beat) const {
+        return samplesToBeat(offset, beat) < std::trunc(frames);
+    }
 
     // The pattern restarts on a new note at the step that just started at `offset`.
     void restartPattern(int offset);

@@ -9,10 +9,6 @@
 namespace {
 
 constexpr double kSixteenth = 0.25;
-// Beats and samples meet through doubles: a beat that lies this close below a whole sample is
-// counted at that sample, so a boundary lands on the same sample wherever the block was cut.
-constexpr double kSampleTolerance = 1e-4;
-
 bool isUsableResolution(double beats) {
     return std::isfinite(beats) && beats > 0.0;
 }
@@ -77,20 +73,6 @@ double Stepper::snappedBeat(double beat) const {
     double steps = beat / resolution;
     if (steps - std::floor(steps) >= kGridTolerance) steps = std::ceil(steps);
     return steps * resolution;
-}
-
-double Stepper::passStartBeat(int offset) const {
-    return util->beatPosition + offset / util->samplesPerBeat;
-}
-
-double Stepper::passEndBeat(int offset, double remaining) const {
-    return passStartBeat(offset) + std::trunc(remaining) / util->samplesPerBeat;
-}
-
-double Stepper::samplesToBeat(int offset, double beat) const {
-    double samples = (beat - passStartBeat(offset)) * util->samplesPerBeat;
-    if (!(samples > 0.0)) return 0.0;
-    return std::trunc(samples + kSampleTolerance);
 }
 
 void Stepper::relocated(int) {}

@@ -2,11 +2,12 @@
 
 #include "Looper.h"
 #include "Step.h"
+#include "Util.h"
 
+#include <cmath>
 #include <vector>
 
 class Engine;
-struct Util;
 
 // The clock that cuts musical time into steps. It is the looper of the pattern's main step
 // (`current` is the step being played), holds the step length in beats (the resolution), one
@@ -24,6 +25,9 @@ public:
     static constexpr double kMergeBeats = 0.1;
     // A start less than this fraction of a step past a grid line counts as being on the line.
     static constexpr double kGridTolerance = 0.001;
+    // Beats and samples meet through doubles: a beat that lies this close below a whole sample is
+    // counted at that sample, so a boundary lands on the same sample wherever the block was cut.
+    static constexpr double kSampleTolerance = 1e-4;
 
     // A clock of `steps` step indices, each `resolution` beats long. A resolution that is not a
     // positive number gives a sixteenth note.
@@ -87,9 +91,20 @@ public:
     // For a pass that starts at `offset` samples into the host block: the beat at its start,
     // the beat at its end when `remaining` samples are left, and the whole samples from its
     // start to `beat` (0 when the beat is already behind).
-    double passStartBeat(int offset) const;
-    double passEndBeat(int offset, double remaining) const;
-    double samplesToBeat(int offset, double beat) const;
+    // Inline: the walk asks them for every action in every pass.
+    double passStartBeat(int offset) const { return util->beatPosition + offset / util->samplesPerBeat; }
+    double passEndBeat(int offset, double remaining) const {
+        return passStartBeat(offset) + std::trunc(remaining) / util->samplesPerBeat;
+    }
+    double samplesToBeat(int offset, double beat) const {
+        return samplesFrom(passStartBeat(offset), beat, util->samplesPerBeat);
+    }
+    // The same from a pass start beat already known (a walk over many actions in one pass).
+    static double samplesFrom(double passStart, double beat, double samplesPerBeat) {
+        double samples = (beat - passStart) * samplesPerBeat;
+        if (!(samples > 0.0)) return 0.0;
+        return std::trunc(samples + kSampleTolerance);
+    }
 
 protected:
     // True once per host block in which the host jumped back inside its cycle: the concrete

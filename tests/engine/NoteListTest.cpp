@@ -163,6 +163,26 @@ TEST(NoteList, ListWideVelocitiesFollowTheLatestNoteOfTheHighestAndLowestOctave)
     EXPECT_EQ(list.getLowOctaveVelocity(), 20);
 }
 
+// A list is sorted again before every step: a new velocity of a held key or another sort order
+// since the last sort must show, however the list was sorted before.
+TEST(NoteList, SortingAgainFollowsEveryChangeSinceTheLastSort) {
+    NoteList list;
+    list.add(60, 100);
+    list.add(64, 50);
+    list.sortNotes(NoteList::kAscending);
+    EXPECT_EQ(list.getAverageVelocity(), 75);
+    EXPECT_EQ(list.getNote(60)->playIndex, 0);
+
+    list.add(60, 20); // struck again, softer
+    list.sortNotes(NoteList::kAscending);
+    EXPECT_EQ(list.getAverageVelocity(), 35);
+
+    list.sortNotes(NoteList::kDescending);
+    EXPECT_EQ(list.getNote(60)->playIndex, 1);
+    list.sortNotes(NoteList::kAscending);
+    EXPECT_EQ(list.getNote(60)->playIndex, 0);
+}
+
 TEST(NoteList, OctaveSearchesAnswerNothingOutsideOctaves0To10) {
     NoteList list;
     list.add(125, 100);
