@@ -44,7 +44,10 @@ PatternStepper* EngineInstance::stepper(int t) const {
 }
 
 PatternEngine* EngineInstance::setUpKeyArea(int t, int channel, int lowKey, int highKey) {
-    PatternEngine* area = keyArea(t);
+    return setUpKeyArea(keyArea(t), channel, lowKey, highKey);
+}
+
+PatternEngine* EngineInstance::setUpKeyArea(PatternEngine* area, int channel, int lowKey, int highKey) {
     if (!area) return nullptr;
     area->activate(true);
     area->inputChannel = channel;

@@ -53,6 +53,9 @@ public:
     // sync "Next", scale off, velocity "Max", and every pattern 32 steps of "1/16" with gate -10,
     // "Lo-Hi", one octave and undivided steps. Null outside 0..3.
     PatternEngine* setUpKeyArea(int t, int channel, int lowKey, int highKey);
+    // The same for a key area of an engine this object does not hold (the plug-in's, in its
+    // tests). Null for a null key area.
+    static PatternEngine* setUpKeyArea(PatternEngine* area, int channel, int lowKey, int highKey);
 
     // MIDI input for the next block, as the controller hands it on (see NoteEngine).
     int noteOn(int channel, int key, int velocity, int offset, int* hits = nullptr);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "ControlManager.h"
+#include "EngineInstance.h"
 #include "Halvo.h"
 #include "MIDITranspose.h"
 #include "PatternEngine.h"
@@ -31,31 +32,16 @@ inline std::vector<std::string> texts(const std::vector<IMidiMsg>& messages) {
     return out;
 }
 
-// Key area k as the controller's defaults would leave it once the engine has them: on, on its
-// input channel and key range (the engine's keys are the parameter's + 12 and + 13), a 16-step
-// pattern of sixteenths at gate -10 that plays the held notes from the lowest, each with its
-// own velocity.
+// Key area k as the controller's defaults would leave it once the engine has them: the engine's
+// own set-up (on, on its input channel and key range, the engine's keys being the parameter's
+// + 12 and + 13; sixteenths at gate -10 that play the held notes from the lowest), with its
+// output channel, each note's own velocity and 16-step patterns.
 inline void setUpKeyArea(Halvo& plug, int k, int inputChannel, int outputChannel, int lowKey, int highKey) {
-    PatternEngine* area = plug.keyArea(k);
-    area->activate(true);
-    area->inputChannel = inputChannel;
+    PatternEngine* area = EngineInstance::setUpKeyArea(plug.keyArea(k), inputChannel, lowKey, highKey);
     area->outputChannel = outputChannel;
-    area->lowKey = lowKey;
-    area->highKey = highKey;
-    area->outputBaseKey = lowKey;
-    area->holdSync = 1;
-    area->getTransposer()->setScale(MIDITranspose::kScaleOff);
     area->getVelocityManager()->mode = VelocityManager::kNote;
-    PatternStepper* stepper = area->getStepper();
-    for (int p = 0; p < PatternStepper::kPatterns; ++p) {
-        stepper->setPatternLength(p, 16);
-        stepper->setResolution(p, PatternStepper::rateResolution(12));
-        stepper->setGate(p, -0.1);
-        area->setSortOrder(p, 0);
-        area->setOctaves(p, 1);
-        for (int s = 0; s < PatternStepper::kSteps; ++s)
-            stepper->setStepDiv(p, s, 1.0);
-    }
+    for (int p = 0; p < PatternStepper::kPatterns; ++p)
+        area->getStepper()->setPatternLength(p, 16);
     plug.getEngine().patternManager->applyRequests();
 }
 
