@@ -69,7 +69,6 @@ int letter(char c) {
     return kKeyA + (c - 'a');
 }
 // The positions of "Pattern Step mode" the letter keys choose (ORDER to SEQ).
-constexpr int kStepModePositions = 8;
 struct StepModeKey {
     char key;
     int position;
@@ -454,11 +453,7 @@ void Halvo::forgetLearnedControls(int controlIdx) {
 bool Halvo::keyDown(int key) {
     for (const StepModeKey& k : kStepModeKeys)
         if (key == letter(k.key)) {
-            const double normalized = static_cast<double>(k.position) / kStepModePositions;
-            if (editor.stepModeGroup)
-                editor.stepModeGroup->SetValueFromUserInput(normalized);
-            else
-                SetParameterFromGUI(ParamMap::kPatternStepMode, normalized);
+            userEdit(editor.stepModeGroup, ParamMap::kPatternStepMode, k.position);
             return true;
         }
     const int digit = key - kKeyDigit0;

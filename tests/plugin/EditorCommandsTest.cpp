@@ -7,6 +7,7 @@
 #include "IKeyboardControl.h"
 #include "PatternManager.h"
 #include "PatternStepper.h"
+#include "PresetBoxes.h"
 #include "PresetLoader.h"
 #include "SupportFolder.h"
 #include "UIEventHandler.h"
@@ -443,4 +444,69 @@ TEST_F(SettingsSwitches, EveryClickWritesTheSettingsFileAndAppliesTheSwitch) {
     e.g->OnMouseUp(605, 205, &left);
     EXPECT_TRUE(e.halvo.getEngine().controlZone->enabled);
     EXPECT_EQ(testsupport::readFile("data/settings.crm"), "true\ntrue\ntrue\ntrue\ntrue\nfalse\ntrue\n");
+}
+
+TEST(EditorCommands, SceneModeShowsOnTheSceneStripOfTheShownKeyArea) {
+    Editor e;
+    for (bool on : {true, false}) {
+        e.setParam(ParamMap::keyArea(ParamMap::kSceneOnOff, 0), on ? 1 : 0);
+        EXPECT_EQ(e.sceneView->sequencerActive.load(), on);
+    }
+    e.setParam(ParamMap::kKeyAreaSelection, 3);
+    EXPECT_EQ(e.sceneView->currentKeyArea.load(), 3);
+}
+
+class PresetButtons : public SupportFolderTest {};
+
+TEST_F(PresetButtons, PresetButtonsStepThroughTheMenuFromTheEditorAndTheAudioThread) {
+    Editor e;
+    const int gate = ParamMap::pattern(ParamMap::kGate, 0, 0);
+    e.setParam(gate, 40);
+    ASSERT_TRUE(e.halvo.savePreset("Alpha", "", "", "", 0));
+    e.setParam(gate, 10);
+    ASSERT_TRUE(e.halvo.savePreset("Beta", "", "", "", 0));
+    e.setParam(gate, 25);
+    auto shown = [&] { return e.halvo.getMainPresetBox()->getShownName(); };
+    auto press = [&](int button, bool audioThread) {
+        if (audioThread) {
+            Halvo::AudioThreadScope audio;
+            e.halvo.ParamChanged(button, 1.0);
+        } else {
+            e.halvo.ParamChanged(button, 1.0);
+        }
+        e.halvo.getPresetLoader()->waitUntilIdle();
+    };
+    press(ParamMap::kBoxRight, false);
+    const std::string first = shown();
+    ASSERT_TRUE(first == "Alpha" || first == "Beta") << first;
+    EXPECT_NEAR(e.param(gate), first == "Alpha" ? 40 : 10, 1e-9);
+    press(ParamMap::kBoxRight, true);
+    EXPECT_NE(shown(), first);
+    EXPECT_NEAR(e.param(gate), first == "Alpha" ? 10 : 40, 1e-9);
+    press(ParamMap::kBoxLeft, true);
+    EXPECT_EQ(shown(), first);
+    EXPECT_NEAR(e.param(gate), first == "Alpha" ? 40 : 10, 1e-9);
+}
+
+TEST_F(PresetButtons, ChordMemoryButtonsLoadTheNextChordPresetAlsoFromTheAudioThread) {
+    Editor e;
+    ChordMemory* chords = e.halvo.getEngine().chordMemory;
+    chords->enableKeyInChord(0, 5, true);
+    ASSERT_TRUE(e.halvo.saveCMPreset("Fifths"));
+    chords->resetAll();
+    chords->enableKeyInChord(0, 7, true);
+    ASSERT_TRUE(e.halvo.saveCMPreset("Sevenths"));
+    chords->resetAll();
+    auto shownKey = [&] { return e.halvo.getChordMemoryPresetBox()->getShownName() == "Fifths" ? 5 : 7; };
+    {
+        Halvo::AudioThreadScope audio;
+        e.halvo.ParamChanged(ParamMap::kCMBoxRight, 1.0);
+    }
+    e.halvo.getPresetLoader()->waitUntilIdle();
+    const int first = shownKey();
+    EXPECT_TRUE(chords->isChordKeyEnabled(0, first));
+    EXPECT_FALSE(chords->isChordKeyEnabled(0, 12 - first));
+    e.halvo.ParamChanged(ParamMap::kCMBoxLeft, 1.0);
+    EXPECT_NE(shownKey(), first);
+    EXPECT_TRUE(chords->isChordKeyEnabled(0, 12 - first));
 }

@@ -13,6 +13,7 @@
 #include "IPopupMenu.h"
 #include "ParamMap.h"
 #include "PatternView.h"
+#include "SceneView.h"
 #include "UIEventHandler.h"
 
 #include <string>
@@ -45,6 +46,8 @@ struct Editor {
         view = attach(new PatternView(&halvo, kStepEditorRect, ParamMap::kStepEditor, &halvo.getEngine(),
                                       nullptr, nullptr, 30, IChannelBlend::kBlendNone));
         view->controller = &halvo;
+        sceneView = attach(new SceneView(&halvo, IRECT(10, 405, 300, 418), ParamMap::kSceneStrip, nullptr,
+                                         halvo.getEngine().patternManager, IChannelBlend::kBlendNone));
         loop = attach(new ILoopSelectionControl(&halvo, IRECT(10, 270, 778, 285), nullptr, nullptr, -1,
                                                 IChannelBlend()));
         stepMode = attach(new StubControl(&halvo, IRECT(10, 420, 200, 440), ParamMap::kPatternStepMode));
@@ -92,6 +95,7 @@ struct Editor {
         EditorControls& e = halvo.editor;
         e.patternView = view;
         e.loopSelection = loop;
+        e.sceneView = sceneView;
         e.stepModeGroup = stepMode;
         e.statusBar = statusBar;
         e.sendOnlyCCText = sendOnlyCC;
@@ -159,6 +163,7 @@ struct Editor {
     IGraphicsLinux* g = nullptr; // owned by halvo
     HeadlessView* headless = nullptr;
     PatternView* view = nullptr;
+    SceneView* sceneView = nullptr;
     ILoopSelectionControl* loop = nullptr;
     StubControl* stepMode = nullptr;
     ITextControl* statusBar = nullptr;
