@@ -385,6 +385,16 @@ TEST(EditorCommands, TheRoutersHotSpotsToggleTheAboutBoxOpenTheLinkAndSolo) {
     EXPECT_EQ(e.headless->urls, std::vector<std::string>{Halvo::finlandLink()});
     EXPECT_EQ(std::string(Halvo::finlandLink()).rfind("https://", 0), 0u);
 
+    // A control of kind 4 shows its parameter's text on a right click.
+    e.setParam(ParamMap::kGlobalVolume, 127);
+    e.setParam(ParamMap::pattern(ParamMap::kOctaves, 0, 0), 2);
+    e.learnMenu->kind = 4;
+    IMouseMod right(false, true);
+    router->mouseEvent(e.learnMenu, 0, 0, kMouseDown, &plain);
+    EXPECT_EQ(e.statusText(), "Octaves: 2");
+    router->mouseEvent(e.learnMenu, 0, 0, kMouseDown, &right);
+    EXPECT_EQ(e.statusText(), "Global Volume: 100");
+
     for (int k = 0; k < 4; ++k)
         e.setParam(ParamMap::keyArea(ParamMap::kKeyAreaOnOff, k), 1);
     router->mouseEvent(solo, 0, 0, kMouseUp, &plain);
