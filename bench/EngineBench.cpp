@@ -2,7 +2,7 @@
 // holding a four-note chord, playing 32 steps of "1/64" with every lane in use (the last key
 // area in hold mode). Reports the time per block, how much of the block's real-time budget that
 // is, and the heap allocations per block after a warm-up (counted by the replaced global
-// operator new below); the goal is none at all.
+// operator new of HeapCount.cpp); the goal is none at all.
 #include "ChordMemory.h"
 #include "Dimensions.h"
 #include "EngineInstance.h"
@@ -22,60 +22,6 @@
 #include <cstdlib>
 #include <new>
 #include <vector>
-
-namespace {
-
-std::atomic<long> heapAllocations{0};
-
-void* allocate(std::size_t size) {
-    heapAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (size == 0) size = 1;
-    return std::malloc(size);
-}
-
-} // namespace
-
-// Every allocation of the program goes through these, so the benchmark sees the engine's.
-// GCC takes the free() in a replaced operator delete for a mismatch once it inlines both.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) {
-    if (void* p = allocate(size)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-    if (void* p = allocate(size)) return p;
-    throw std::bad_alloc();
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    return allocate(size);
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-    return allocate(size);
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, const std::nothrow_t&) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, const std::nothrow_t&) noexcept {
-    std::free(p);
-}
-#pragma GCC diagnostic pop
-
-long heapAllocationCount() {
-    return heapAllocations.load(std::memory_order_relaxed);
-}
 
 namespace {
 
@@ -210,10 +156,10 @@ void BM_EngineBlockHeldChords(benchmark::State& state) {
     EngineScenario scenario(static_cast<int>(state.range(0)));
     if (!allKeyAreasPlay(state, scenario)) return;
     scenario.listener.messages = 0;
-    const long before = heapAllocations.load(std::memory_order_relaxed);
+    const long before = heapAllocationCount();
     for (auto _ : state)
         scenario.block();
-    report(state, scenario, heapAllocations.load(std::memory_order_relaxed) - before);
+    report(state, scenario, heapAllocationCount() - before);
 }
 BENCHMARK(BM_EngineBlockHeldChords)->Arg(64)->Arg(512)->Unit(benchmark::kMicrosecond);
 
@@ -224,7 +170,7 @@ void BM_EngineBlockThatSendsNotes(benchmark::State& state) {
     if (!allKeyAreasPlay(state, scenario)) return;
     scenario.listener.messages = 0;
     long timed = 0;
-    const long before = heapAllocations.load(std::memory_order_relaxed);
+    const long before = heapAllocationCount();
     for (auto _ : state) {
         for (;;) {
             const long sent = scenario.listener.messages;
@@ -237,7 +183,7 @@ void BM_EngineBlockThatSendsNotes(benchmark::State& state) {
             break;
         }
     }
-    const long allocations = heapAllocations.load(std::memory_order_relaxed) - before;
+    const long allocations = heapAllocationCount() - before;
     state.counters["allocs/block"] = timed > 0 ? static_cast<double>(allocations) / timed : 0.0;
     state.counters["msgs/block"] = timed > 0 ? static_cast<double>(scenario.listener.messages) / timed : 0.0;
 }
@@ -249,7 +195,7 @@ void BM_EngineBlockChordChanges(benchmark::State& state) {
     if (!allKeyAreasPlay(state, scenario)) return;
     scenario.listener.messages = 0;
     const long bar = static_cast<long>(4 * scenario.util.samplesPerBeat);
-    const long before = heapAllocations.load(std::memory_order_relaxed);
+    const long before = heapAllocationCount();
     for (auto _ : state) {
         const long inBar = scenario.position % bar;
         if (inBar < scenario.frames) {
@@ -260,7 +206,7 @@ void BM_EngineBlockChordChanges(benchmark::State& state) {
             scenario.block();
         }
     }
-    report(state, scenario, heapAllocations.load(std::memory_order_relaxed) - before);
+    report(state, scenario, heapAllocationCount() - before);
 }
 BENCHMARK(BM_EngineBlockChordChanges)->Arg(64)->Arg(512)->Unit(benchmark::kMicrosecond);
 

@@ -4,14 +4,26 @@
 #include "IPlugStructs.h"
 
 #include <atomic>
+#include <string>
 #include <vector>
 
 // Where the messages an Audio Unit sends leave it. Send runs on the thread that sends, the audio
 // thread among them: it must neither block nor allocate.
+//
+// The rest are the calls IPlugAU makes of its virtual MIDI source, named as the MIDI library's
+// output class names them: set-up on the thread that makes the instance (a library's output may
+// throw its error there), closePort when the instance goes. An output without ports opens nothing.
 class IMidiOutput {
 public:
     virtual ~IMidiOutput() = default;
     virtual bool Send(const IMidiMsg& msg) = 0;
+    virtual void openVirtualPort(const std::string&) {}
+    virtual unsigned int getPortCount() { return 0; }
+    virtual std::string getPortName(unsigned int) { return {}; }
+    virtual void openPort(unsigned int, const std::string&) {}
+    // Set-up is over: errors from here on are printed, never thrown.
+    virtual void setUpDone() {}
+    virtual void closePort() {}
 };
 
 // Keeps the first messages sent, up to its capacity, for a test to read after the sends.

@@ -81,9 +81,7 @@ IPlugAU::IPlugAU(IPlugInstanceInfo, int nHostParams, int nParams, const char* ch
                  int uniqueID, int mfrID, int latency, bool plugDoesMidi, bool plugDoesChunks,
                  bool plugIsInst, int)
     : IPlugBase(nHostParams, nParams, channelIOStr, nPresets, effectName, productName, mfrName, vendorVersion,
-                uniqueID, mfrID, latency, plugDoesMidi, plugDoesChunks, plugIsInst, kAPIAU) {
-    if (const MakeMidiOutputProc makeOutput = AUGetMakeMidiOutput()) mMidiOutput = makeOutput();
-}
+                uniqueID, mfrID, latency, plugDoesMidi, plugDoesChunks, plugIsInst, kAPIAU) {}
 
 IPlugAU::IPlugAU(IPlugInstanceInfo info, int nParams, const char* channelIOStr, int nPresets,
                  const char* effectName, const char* productName, const char* mfrName, int vendorVersion,
@@ -132,6 +130,7 @@ void IPlugAU::initialize(IPlugInstanceInfo info, int, const char* channelIOStr, 
 }
 
 IPlugAU::~IPlugAU() {
+    CloseMidiOutput();
     mPropertyListeners.Empty(true);
     mInBuses.Empty(true);
     mOutBuses.Empty(true);
@@ -349,7 +348,7 @@ OSStatus IPlugAU::Dispatch(ComponentParameters* params) {
     case kMusicDeviceReleaseInstrumentSelect:
         return noErr;
     default:
-        return badComponentSelector;
+        return DispatchOther(params);
     }
 }
 
@@ -997,7 +996,8 @@ OSStatus IPlugAU::RenderProc(void* plug, AudioUnitRenderActionFlags* flags, cons
 
 OSStatus IPlugAU::Render(AudioUnitRenderActionFlags*, const AudioTimeStamp* timeStamp, UInt32 outputBus,
                          UInt32 nFrames, AudioBufferList* ioData) {
-    const bool bypassed = IsBypassed();
+    RenderStarting(nFrames);
+    const bool bypassed = IsBypassed() && BypassSkipsRender();
     // While bypassed a call that fails the checks just answers 0.
     const OSStatus refused = bypassed ? OSStatus{noErr} : OSStatus{kAudioUnitErr_InvalidPropertyValue};
     if (!timeStamp || !(timeStamp->mFlags & kAudioTimeStampSampleTimeValid) ||
@@ -1093,9 +1093,15 @@ OSStatus IPlugAU::Render(AudioUnitRenderActionFlags*, const AudioTimeStamp* time
         channels[i] = static_cast<float*>(b.mData);
     }
     AttachOutputBuffers(out->mPlugChannelStartIdx, nAttached, channels);
-    ProcessBuffers(0.0f, frames);
+    if (ProcessesBlockForBus(static_cast<int>(outputBus))) {
+        if (IsBypassed())
+            PassThroughBuffers(0.0f, frames);
+        else
+            ProcessBuffers(0.0f, frames);
+    }
 
     CallRenderNotify(kAudioUnitRenderAction_PostRender, timeStamp, outputBus, nFrames, ioData);
+    RenderFinished(timeStamp);
     return noErr;
 }
 
@@ -1266,17 +1272,6 @@ void IPlugAU::SetLatency(int samples) {
     IPlugBase::SetLatency(samples);
 }
 
-bool IPlugAU::SendMidiMsg(IMidiMsg* msg) {
-    return msg && mMidiOutput && mMidiOutput->Send(*msg);
-}
-
-bool IPlugAU::SendMidiMsgs(WDL_TypedBuf<IMidiMsg>* msgs) {
-    if (!msgs) return true;
-    for (int i = 0; i < msgs->GetSize(); ++i)
-        SendMidiMsg(msgs->Get() + i);
-    return true;
-}
-
 OSStatus IPlugAU::GetState(CFPropertyListRef* out) {
     if (!out) return kAudio_ParamError;
     ComponentDescription cd{};
@@ -1299,7 +1294,7 @@ OSStatus IPlugAU::GetState(CFPropertyListRef* out) {
     CFRelease(name);
 
     ByteChunk chunk;
-    const bool saved = DoesStateChunks() ? SerializeState(&chunk) : (SerializeParams(&chunk), true);
+    const bool saved = StateIsChunk() ? SerializeState(&chunk) : (SerializeParams(&chunk), true);
     if (saved) {
         CFDataRef bytes = CFDataCreate(kCFAllocatorDefault, chunk.Data(), chunk.Size());
         CFDictionarySetValue(dict, CFSTR("data"), bytes);
@@ -1342,8 +1337,7 @@ OSStatus IPlugAU::SetState(CFPropertyListRef dictionary) {
     if (length > 0x7FFFFFFF || chunk.Resize(static_cast<int>(length)) != static_cast<int>(length))
         return kAudioUnitErr_InvalidPropertyValue;
     if (length > 0) std::memcpy(chunk.Data(), CFDataGetBytePtr(bytes), static_cast<size_t>(length));
-    const int pos =
-        DoesStateChunks() ? UnserializeState(&chunk, 0, false) : UnserializeParams(&chunk, 0, false);
+    const int pos = StateIsChunk() ? UnserializeState(&chunk, 0, false) : UnserializeParams(&chunk, 0, false);
     if (pos <= 0) return kAudioUnitErr_InvalidPropertyValue;
     RedrawParamControls();
     return noErr;

@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <memory>
+#include <string>
 #include <vector>
 
 class IPlugAU : public IPlugBase {
@@ -24,11 +25,24 @@ public:
     // over when it loads (IPLUG_AU_LIBRARY does).
     using MakePlugProc = IPlugAU* (*)();
     static void SetMakePlug(MakePlugProc makePlug);
-    // Makes each new instance's MIDI output; without one the instance sends nothing. One maker
-    // serves the whole process, the libraries a host loads included.
+    // The MIDI output object of the instance's virtual MIDI source (initializeVirtualOutput) comes
+    // from the process-wide maker when one is set (a host that records what the libraries it loads
+    // send), else from the library's own maker (QuiloAU: its RtMidi port), which gets the MIDI
+    // library's client name and may throw the library's error. Without either nothing is sent.
     using MakeMidiOutputProc = AUMakeMidiOutputProc;
     static void SetMakeMidiOutput(MakeMidiOutputProc makeOutput);
+    using MakeVirtualOutputProc = std::unique_ptr<IMidiOutput> (*)(const std::string& clientName);
+    static void SetMakeVirtualOutput(MakeVirtualOutputProc makeOutput);
     IMidiOutput* GetMidiOutput() const { return mMidiOutput.get(); }
+
+    // The virtual MIDI source "From " + name, made once (IPlugAU_MIDIOut.cpp): true when the
+    // output exists. An "IAC Driver" port, when there is one, receives the same messages.
+    bool initializeVirtualOutput(std::string name);
+    // Messages leave through the virtual output only while on is 1. Any thread.
+    void setExternalMIDIOut(int on) { mExternalMIDIOut.store(on, std::memory_order_relaxed); }
+    // The bytes a message of this status has on the wire; 0 for system exclusive and for a
+    // data byte.
+    static int MidiMessageSize(int status);
 
     // The counts in the order of the plug-in base: host-visible parameters, then all of them.
     IPlugAU(IPlugInstanceInfo info, int nHostParams, int nParams, const char* channelIOStr, int nPresets,
@@ -81,6 +95,8 @@ public:
     void SetBlockSize(int blockSize) override;
     // Tells the listeners of Latency first.
     void SetLatency(int samples) override;
+    // Audio thread: the message goes to the virtual output at once (when it exists and the switch
+    // is 1); the answer is always false.
     bool SendMidiMsg(IMidiMsg* msg) override;
     bool SendMidiMsgs(WDL_TypedBuf<IMidiMsg>* msgs) override;
     void ResizeGraphics(int, int) override {}
@@ -140,6 +156,21 @@ protected:
     // Every input connection emptied, every bus unconnected with its host channels unset.
     void ClearConnections();
 
+    // What a binding built on this one changes of the entry and the render.
+    // A selector the entry does not know.
+    virtual OSStatus DispatchOther(ComponentParameters*) { return badComponentSelector; }
+    // First of every render call, before its checks.
+    virtual void RenderStarting(UInt32 /*nFrames*/) {}
+    // While bypassed: true answers the call at once; false renders with the inputs passed through.
+    virtual bool BypassSkipsRender() const { return true; }
+    // Whether the call for this output bus runs the block.
+    virtual bool ProcessesBlockForBus(int) { return true; }
+    // After the post-render notifications of a call that rendered.
+    virtual void RenderFinished(const AudioTimeStamp*) {}
+    // Whether "data" of the class-info dictionary is the state chunk (else the parameters).
+    virtual bool StateIsChunk() const { return DoesStateChunks(); }
+    void SetBypassed(bool bypassed) { mBypassed.store(bypassed, std::memory_order_relaxed); }
+
     WDL_PtrList<BusChannels> mInBuses;
     WDL_PtrList<BusChannels> mOutBuses;
     WDL_PtrList<InputBusConnection> mInBusConnections;
@@ -157,6 +188,8 @@ private:
                           UInt32 nFrames, AudioBufferList* ioData);
 
     OSStatus Dispatch(ComponentParameters* params);
+    // closePort, then the MIDI output object goes.
+    void CloseMidiOutput();
     OSStatus GetPropertyChecked(AudioUnitPropertyID propID, AudioUnitScope scope, AudioUnitElement element,
                                 void* data, UInt32* ioDataSize);
     OSStatus SetStreamFormat(AudioUnitScope scope, AudioUnitElement element,
@@ -177,6 +210,7 @@ private:
     std::atomic<RenderNotifyList*> mRenderNotify{nullptr};
     WDL_PtrList<RenderNotifyList> mRetiredRenderNotify;
     std::unique_ptr<IMidiOutput> mMidiOutput;
+    std::atomic<int> mExternalMIDIOut{0};
     bool mActive = false;
     std::atomic<bool> mBypassed{false};
     double mLastRenderSampleTime = -1.0;

@@ -76,6 +76,14 @@ struct IMidiMsg {
     EControlChangeMsg ControlChangeIdx() const { return static_cast<EControlChangeMsg>(mData1); }
 };
 
+// A system-exclusive message as a host hands it over: the bytes stay the host's, valid for the
+// call only.
+struct ISysEx {
+    int mOffset = 0;
+    int mSize = 0;
+    const uint8_t* mData = nullptr;
+};
+
 // Outgoing messages of one block, pending from front to back in non-decreasing offset order;
 // messages with equal offsets stay in the order they were added. Filled and drained on the
 // audio thread: Add allocates only when the buffer is full and cannot be compacted.

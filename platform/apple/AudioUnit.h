@@ -283,6 +283,13 @@ typedef struct AUMIDIOutputCallbackStruct {
     void* userData;
 } AUMIDIOutputCallbackStruct;
 
+typedef UInt32 AudioChannelLayoutTag;
+enum {
+    kAudioChannelLayoutTag_Mono = (100U << 16) | 1,
+    kAudioChannelLayoutTag_Stereo = (101U << 16) | 2,
+    kAudioChannelLayoutTag_Unknown = 0xFFFF0000U,
+};
+
 typedef struct AUChannelInfo {
     SInt16 inChannels;
     SInt16 outChannels;

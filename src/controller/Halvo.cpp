@@ -121,6 +121,7 @@ Halvo::Halvo(IPlugInstanceInfo info, const HalvoIdentity& identity)
     // without the step editor and the scene strip until then.
     router = new UIEventHandler(app, nullptr, nullptr, engine.patternManager, engine.noteEngine, this);
     router->gateLengthInSteps = settings.settings[SettingsManager::kGateLengthInSteps];
+    makeVirtualOutput();
     statusText.set(kWelcomeText);
     // The preset boxes' menus and the preset worker.
     presetLoader = std::make_unique<PresetLoader>(this);
@@ -135,6 +136,40 @@ Halvo::Halvo(IPlugInstanceInfo info, const HalvoIdentity& identity)
     if (IParam* teachSelection = GetParam(ParamMap::kCCTeachSelection)) teachSelection->SetNormalized(0.0);
 
     if (identity.pushesParametersWhenBuilt) OnParamReset();
+}
+
+namespace {
+// The instances made in this process so far: each QuiloAU instance names its MIDI source after it.
+std::atomic<int> AUFromInstance{0};
+} // namespace
+
+void Halvo::makeVirtualOutput() {
+#if defined(QUILO_AU)
+    if (mIdentity.deliverable != QuiloDeliverable::kAU) return;
+    const std::string name = "Quilo " + std::to_string(AUFromInstance.fetch_add(1));
+    virtualOutput = initializeVirtualOutput(name);
+    // The parameter table gave "MIDI output" its one value "Host"; the output adds the second.
+    IParam* p = GetParam(ParamMap::kMidiOutput);
+    if (virtualOutput && p && p->GetNDisplayTexts() == 1) {
+        p->InitEnum("MIDI output", 0, 2);
+        p->SetDisplayText(1, "Virtual output");
+    }
+    restoreVirtualOutputSwitch();
+#endif
+}
+
+// The switch is never drawn: only this brings the output back after a state or a reset set it
+// to "Host".
+void Halvo::restoreVirtualOutputSwitch() {
+    if (virtualOutput) setParameterFromUserInput(ParamMap::kMidiOutput, 1.0);
+}
+
+void Halvo::setEXTMDIOut(int value) {
+#if defined(QUILO_AU)
+    setExternalMIDIOut(value);
+#else
+    (void)value;
+#endif
 }
 
 Halvo::~Halvo() {

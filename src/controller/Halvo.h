@@ -118,8 +118,11 @@ public:
     void enableCCTeachMode(bool on);
     // Fills the timing record once from a default transport (120 BPM, stopped).
     void initTimeInfo();
-    // "MIDI output" has nothing to switch outside QuiloAU.
-    void setEXTMDIOut(int) {}
+    // "MIDI output" (0 "Host", 1 "Virtual output") switches QuiloAU's virtual MIDI output; the
+    // other deliverables have nothing to switch. User-interface thread.
+    void setEXTMDIOut(int value);
+    // QuiloAU: whether the virtual MIDI output was made.
+    bool hasVirtualOutput() const { return virtualOutput; }
     // "MIDI learn" of a control: the next controller learned belongs to control index (-1: none).
     void setPendingMidiLearnControl(int controlIndex) { pendingMidiLearnControl = controlIndex; }
     int getPendingMidiLearnControl() const { return pendingMidiLearnControl; }
@@ -385,6 +388,11 @@ private:
     bool claimedByKeyArea(int channel, int key) const;
     int transposeAllOutputKey(int key);
     void send(int offset, int status, int data1, int data2);
+    // QuiloAU: the virtual MIDI source "From Quilo n" and the values of "MIDI output" by whether
+    // it could be made.
+    void makeVirtualOutput();
+    // With the virtual output, "MIDI output" back to "Virtual output" from user input.
+    void restoreVirtualOutputSwitch();
 
     const HalvoIdentity mIdentity;
     Util util;
@@ -432,6 +440,7 @@ private:
     std::atomic<unsigned> hostRestores{0};
     // Under the plug-in's mutex: the state being restored is a preset's.
     bool applyingPreset = false;
+    bool virtualOutput = false;
     // Last member: its worker is stopped before anything it uses goes.
     std::unique_ptr<PresetLoader> presetLoader;
 };

@@ -165,6 +165,7 @@ int Halvo::UnserializeState(ByteChunk* chunk, int startPos, bool skipFlagged) {
     const bool ok = headFits && loadPresetVersion1(chunk, blockPos, version, skipFlagged);
 
     restoring = false;
+    restoreVirtualOutputSwitch();
     statusText.set(kWelcomeText);
     router->showInfo = true;
     return ok ? 1 : 0;
@@ -392,6 +393,7 @@ void Halvo::resetAllControls() {
                 looper->setCurrent(0);
             }
     }
+    restoreVirtualOutputSwitch();
     RedrawParamControls();
 }
 
