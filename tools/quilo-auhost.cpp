@@ -6,11 +6,13 @@
 #include "AUPlayer.h"
 #include "IMidiOutput.h"
 #include "KeyNames.h"
+#include "RtMidiOutput.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <string>
 
@@ -30,10 +32,47 @@ constexpr int kRecorderCapacity = 65536;
 
 RecordingMidiOutput* gRecorder = nullptr;
 
+// What --play gives the unit as its MIDI output: the recording it prints, and the virtual MIDI
+// port of RtMidi (ALSA sequencer, else a JACK server) when one can be made, which gets the same
+// messages and the unit's set-up ("From Quilo 0").
+class PlayOutput : public IMidiOutput {
+public:
+    PlayOutput() {
+        try {
+            mPort = MakeRtMidiOutput("RtMidi Output Client");
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "quilo-auhost: no virtual MIDI port: %s\n", e.what());
+        }
+    }
+    bool Send(const IMidiMsg& msg) override {
+        if (mPort) mPort->Send(msg);
+        return mRecorder.Send(msg);
+    }
+    void openVirtualPort(const std::string& name) override {
+        if (mPort) mPort->openVirtualPort(name);
+    }
+    unsigned int getPortCount() override { return mPort ? mPort->getPortCount() : 0; }
+    std::string getPortName(unsigned int i) override { return mPort ? mPort->getPortName(i) : ""; }
+    void openPort(unsigned int i, const std::string& name) override {
+        if (mPort) mPort->openPort(i, name);
+    }
+    void setUpDone() override {
+        if (mPort) mPort->setUpDone();
+    }
+    void closePort() override {
+        if (mPort) mPort->closePort();
+    }
+    RecordingMidiOutput* recorder() { return &mRecorder; }
+
+private:
+    RecordingMidiOutput mRecorder{kRecorderCapacity};
+    std::unique_ptr<IMidiOutput> mPort;
+};
+
 std::unique_ptr<IMidiOutput> makeRecorder() {
-    auto recorder = std::make_unique<RecordingMidiOutput>(kRecorderCapacity);
-    gRecorder = recorder.get();
-    return recorder;
+    auto output = std::make_unique<PlayOutput>();
+    gRecorder = output->recorder();
+    return output;
 }
 
 int play(AUHost& host) {
@@ -113,7 +152,9 @@ int usage() {
                  "  Runs an Audio Unit library (default: %s beside quilo-auhost)\n"
                  "  through a host's order of requests and prints each with its status; --describe prints\n"
                  "  what a host would list: version, channel configurations, elements and parameters;\n"
-                 "  --play holds C3 E3 G3 for two bars at 120 BPM and prints the MIDI the unit sends.\n",
+                 "  --play holds C3 E3 G3 for two bars at 120 BPM and prints the MIDI the unit sends, which\n"
+                 "  also leaves through a virtual MIDI port (client \"RtMidi Output Client\", port\n"
+                 "  \"From Quilo 0\") on the ALSA sequencer or a running JACK server.\n",
                  QUILO_AU_BUNDLE_LIBRARY);
     return 2;
 }

@@ -7,6 +7,29 @@
 #include <string>
 #include <vector>
 
+// The bytes a message of this status has on the wire: 3 for notes, aftertouch, controllers, pitch
+// bend and song position, 2 for program changes, channel pressure, time code and song select, 1
+// for the other system messages; 0 for system exclusive and for a data byte.
+inline int MidiMessageSize(int status) {
+    if (status < 0x80 || status > 0xFF) return 0;
+    if (status < 0xF0) {
+        const int kind = status & 0xF0;
+        return kind == 0xC0 || kind == 0xD0 ? 2 : 3;
+    }
+    switch (status) {
+    case 0xF1:
+    case 0xF3:
+        return 2;
+    case 0xF2:
+        return 3;
+    case 0xF0:
+    case 0xF7:
+        return 0;
+    default:
+        return 1;
+    }
+}
+
 // Where the messages an Audio Unit sends leave it. Send runs on the thread that sends, the audio
 // thread among them: it must neither block nor allocate.
 //

@@ -40,9 +40,6 @@ public:
     bool initializeVirtualOutput(std::string name);
     // Messages leave through the virtual output only while on is 1. Any thread.
     void setExternalMIDIOut(int on) { mExternalMIDIOut.store(on, std::memory_order_relaxed); }
-    // The bytes a message of this status has on the wire; 0 for system exclusive and for a
-    // data byte.
-    static int MidiMessageSize(int status);
 
     // The counts in the order of the plug-in base: host-visible parameters, then all of them.
     IPlugAU(IPlugInstanceInfo info, int nHostParams, int nParams, const char* channelIOStr, int nPresets,

@@ -21,26 +21,6 @@ void IPlugAU::SetMakeVirtualOutput(MakeVirtualOutputProc makeOutput) {
     gMakeVirtualOutput.store(makeOutput);
 }
 
-int IPlugAU::MidiMessageSize(int status) {
-    if (status < 0x80 || status > 0xFF) return 0;
-    if (status < 0xF0) {
-        const int kind = status & 0xF0;
-        return kind == 0xC0 || kind == 0xD0 ? 2 : 3;
-    }
-    switch (status) {
-    case 0xF1:
-    case 0xF3:
-        return 2;
-    case 0xF2:
-        return 3;
-    case 0xF0:
-    case 0xF7:
-        return 0;
-    default:
-        return 1;
-    }
-}
-
 bool IPlugAU::initializeVirtualOutput(std::string name) {
     if (mMidiOutput) return true;
     const MakeMidiOutputProc processMaker = AUGetMakeMidiOutput();

@@ -1,6 +1,5 @@
 #include "RtMidiOutput.h"
 
-#include "IPlugAU.h"
 #include "QuiloMidiOut.h"
 
 #include <jack/jack.h>
@@ -66,7 +65,7 @@ void RtMidiOutput::closePort() {
 }
 
 bool RtMidiOutput::Send(const IMidiMsg& msg) {
-    const int size = IPlugAU::MidiMessageSize(msg.mStatus);
+    const int size = MidiMessageSize(msg.mStatus);
     if (size == 0) return false;
     const unsigned tail = mTail.load(std::memory_order_relaxed);
     if (tail - mHead.load(std::memory_order_acquire) >= static_cast<unsigned>(kQueueSize)) {

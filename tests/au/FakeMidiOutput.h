@@ -70,7 +70,7 @@ public:
     std::vector<int> Bytes(int i) const {
         const IMidiMsg& m = Get(i);
         const int bytes[3] = {m.mStatus, m.mData1, m.mData2};
-        return std::vector<int>(bytes, bytes + IPlugAU::MidiMessageSize(m.mStatus));
+        return std::vector<int>(bytes, bytes + MidiMessageSize(m.mStatus));
     }
 
 private:
