@@ -108,7 +108,7 @@ TEST_F(AUEditor, TheSurfaceReadsTheBundlesResourcesAndTheHostOpensItsView) {
         EXPECT_EQ(LICE_GetPixel(background.mData, x, background.H / 2),
                   LICE_GetPixel(drawn, x, background.H / 2))
             << x;
-    ASSERT_TRUE(LICE_WritePNG("au-editor.png", drawn, false));
+    ASSERT_TRUE(LICE_WritePNG((std::string(QUILO_BUILD_DIR) + "/au-editor.png").c_str(), drawn, false));
     IPlugAUViewFactory::Release(factory);
     CFBundleUnregister(kBundleID);
 }
