@@ -278,6 +278,10 @@ public:
         for (std::uint8_t& b : setUpBytes)
             b = static_cast<std::uint8_t>(generator());
         ByteSource setUpSource(setUpBytes.data(), setUpBytes.size());
+        // The "Random" note choice draws from the scenario's seed, so that a scenario plays the
+        // same every time it runs.
+        for (int t = 0; t < kKeyAreas; ++t)
+            stepper(t)->setRandomSeed(seed + static_cast<std::uint32_t>(t));
         setUp(setUpSource);
         for (std::size_t at = kSeedBytes; at < size && at / kRecordBytes < kMostOperations;
              at += kRecordBytes) {
