@@ -37,6 +37,7 @@ class PresetLoader;
 namespace PresetFile {
 struct Header;
 }
+struct HWND__;
 class UIEventHandler;
 
 class Halvo : public HalvoBinding,
@@ -136,6 +137,12 @@ public:
     // Editor thread: the chord memory as a chord-memory preset; a name of fewer than 4
     // characters writes nothing. False when nothing was written.
     bool saveCMPreset(std::string name);
+    // Editor thread: the modal save dialogs, over the editor's window. The dialog's result (1
+    // saved, 2 cancelled), or -1 when no dialog could be shown.
+    int showSavePresetDialog();
+    int showSaveCMPresetDialog();
+    int showDialog(void* parent, int dialogId, int (*proc)(HWND__*, unsigned, unsigned long, long),
+                   Halvo* plug);
     // Set from the moment a main preset load is asked for until no load is left to do.
     bool isLoadingPreset() const;
     PresetLoader* getPresetLoader() const { return presetLoader.get(); }

@@ -1,9 +1,11 @@
 #include "Halvo.h"
 
+#include "IGraphics.h"
 #include "PresetBoxes.h"
 #include "PresetFile.h"
 #include "PresetLoader.h"
 #include "PresetUtil.h"
+#include "SaveDialogs.h"
 
 #include <cstdio>
 
@@ -54,6 +56,23 @@ bool Halvo::saveCMPreset(std::string name) {
     }
     if (!saved) setStausbarText(kNotSaved);
     return saved;
+}
+
+int Halvo::showSavePresetDialog() {
+    return showDialog(GetGUI() ? GetGUI()->GetWindow() : nullptr, IDD_SAVE_PRESET, SavePreset, this);
+}
+
+int Halvo::showSaveCMPresetDialog() {
+    return showDialog(GetGUI() ? GetGUI()->GetWindow() : nullptr, IDD_SAVE_CM_PRESET, SaveCMPreset, this);
+}
+
+int Halvo::showDialog(void* parent, int dialogId, DLGPROC proc, Halvo* plug) {
+    // The editor thread runs in the host's event loop: nothing may throw into it.
+    try {
+        return SWELL_DialogBox(saveDialogResources(), dialogId, parent, proc, reinterpret_cast<long>(plug));
+    } catch (...) {
+        return -1;
+    }
 }
 
 bool Halvo::isLoadingPreset() const {

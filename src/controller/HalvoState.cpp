@@ -6,6 +6,7 @@
 #include "PatternEngine.h"
 #include "PatternManager.h"
 #include "PatternStepper.h"
+#include "PresetBoxes.h"
 #include "StateChunk.h"
 #include "UIEventHandler.h"
 
@@ -215,6 +216,7 @@ bool Halvo::loadPresetVersion1(const ByteChunk* chunk, int pos, int version, boo
     readText(in, presetUsage, StateChunk::kUsageSize, kPresetUsageSize);
     readText(in, chordMemoryPresetName, StateChunk::kChordMemoryPresetNameSize,
              static_cast<int>(sizeof chordMemoryPresetName));
+    if (mainPresetBox) mainPresetBox->setCurrentPresetName(presetName);
 
     // Each field that does not fit keeps the value last read for its kind, from these on.
     ChordMemory* chords = engine.chordMemory;

@@ -4,6 +4,7 @@
 #include "FileResource.h"
 #include "Halvo.h"
 #include "IPlugStructs.h"
+#include "IPopupMenu.h"
 #include "PresetFile.h"
 #include "PresetLoader.h"
 #include "PresetUtil.h"
@@ -29,13 +30,24 @@ std::string PresetBoxBase::getShownName() const {
 
 void PresetBoxBase::setCurrentPresetName(const char* name) {
     if (!name || !*name) return;
-    std::lock_guard<std::mutex> lock(nameMutex);
-    shownName = name;
+    showName(name);
 }
 
 void PresetBoxBase::indexChanged(const char* name) {
+    showName(name ? name : "");
+}
+
+void PresetBoxBase::showName(const char* name) {
     std::lock_guard<std::mutex> lock(nameMutex);
-    shownName = name ? name : "";
+    if (shownName == name) return;
+    shownName = name;
+    nameChanges.fetch_add(1, std::memory_order_acq_rel);
+}
+
+void PresetBoxBase::addSaveItem() {
+    IPopupMenu* menu = util->getMainMenu();
+    std::lock_guard<std::mutex> lock(util->menuLock());
+    if (IPopupMenuItem* item = menu->AddItem(kSaveItemText)) saveId = item->GetId();
 }
 
 bool PresetBoxBase::step(bool next) {
@@ -44,6 +56,7 @@ bool PresetBoxBase::step(bool next) {
 
 MainPresetBox::MainPresetBox(Halvo* plug) : PresetBoxBase(plug) {
     util = std::make_unique<PresetUtil>("presets", this, ".k2", ".k2z", true);
+    addSaveItem();
 }
 
 bool MainPresetBox::savePreset(const std::string& name, ByteChunk* content, int type) {
@@ -71,6 +84,7 @@ void MainPresetBox::loadGZPreset(int, std::string* path, std::string name) {
 
 ChordMemoryPresetBox::ChordMemoryPresetBox(Halvo* plug) : PresetBoxBase(plug) {
     util = std::make_unique<PresetUtil>("presets/chordmemory", this, ".cmb", "", false);
+    addSaveItem();
 }
 
 bool ChordMemoryPresetBox::saveChordMemoryPreset(const std::string& name) {

@@ -8,6 +8,7 @@
 
 #include "IndexChangedListener.h"
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -20,26 +21,39 @@ class PresetBoxBase : public IndexChangedListener {
 public:
     // What a box shows before any preset was chosen.
     static constexpr const char* kNoPresetName = "------";
+    // The last item of each box's menu, which opens the box's save dialog; it carries no file,
+    // so stepping passes over it.
+    static constexpr const char* kSaveItemText = "Save preset...";
 
     ~PresetBoxBase() override;
     PresetBoxBase(const PresetBoxBase&) = delete;
     PresetBoxBase& operator=(const PresetBoxBase&) = delete;
     PresetUtil* getUtil() const { return util.get(); }
     std::string getShownName() const;
+    // Counts the changes of the shown name, so that a view redraws when it moved on.
+    unsigned shownNameChanges() const { return nameChanges.load(std::memory_order_acquire); }
     // A non-empty name becomes the shown one; an empty one leaves it.
     void setCurrentPresetName(const char* name);
     void indexChanged(const char* name) override;
+    // The id of the "Save preset..." item in the main menu.
+    int saveItemId() const { return saveId; }
     // Previous or next preset file of the menu, made current and loaded (editor thread).
     bool step(bool next);
 
 protected:
     explicit PresetBoxBase(Halvo* plug);
+    // Appends the "Save preset..." item once the menu is built.
+    void addSaveItem();
     Halvo* plug;
     std::unique_ptr<PresetUtil> util;
 
 private:
+    void showName(const char* name);
+
     mutable std::mutex nameMutex;
     std::string shownName = kNoPresetName;
+    std::atomic<unsigned> nameChanges{0};
+    int saveId = -1;
 };
 
 class MainPresetBox : public PresetBoxBase {

@@ -1,0 +1,506 @@
+#include "X11Dialogs.h"
+
+#include "ViewBackend.h"
+#include "X11View.h"
+#include "lice/lice.h"
+#include "lice/lice_text.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+
+namespace {
+
+constexpr LICE_pixel kFace = LICE_RGBA(232, 232, 232, 255);
+constexpr LICE_pixel kText = LICE_RGBA(24, 24, 24, 255);
+constexpr LICE_pixel kField = LICE_RGBA(255, 255, 255, 255);
+constexpr LICE_pixel kBorder = LICE_RGBA(128, 128, 128, 255);
+constexpr LICE_pixel kFocus = LICE_RGBA(48, 112, 192, 255);
+constexpr LICE_pixel kButton = LICE_RGBA(214, 214, 214, 255);
+constexpr LICE_pixel kButtonBorder = LICE_RGBA(96, 96, 96, 255);
+constexpr LICE_pixel kChosen = LICE_RGBA(48, 112, 192, 255);
+constexpr LICE_pixel kChosenText = LICE_RGBA(255, 255, 255, 255);
+constexpr int kFontHeight = 13;
+// Room between a field's frame and its text.
+constexpr int kPadding = 4;
+constexpr int kArrowWidth = 16;
+
+bool isEdit(HWND c) {
+    return c->kind == DialogControlKind::kEdit;
+}
+
+bool takesLineFeeds(HWND c) {
+    return isEdit(c) && (c->style & ES_WANTRETURN);
+}
+
+void fill(LICE_IBitmap* b, int x, int y, int w, int h, LICE_pixel colour) {
+    LICE_FillRect(b, x, y, w, h, colour, 1.0f, LICE_BLIT_MODE_COPY);
+}
+
+void frame(LICE_IBitmap* b, int x, int y, int w, int h, LICE_pixel colour, int thickness = 1) {
+    for (int i = 0; i < thickness; ++i) {
+        fill(b, x + i, y + i, w - 2 * i, 1, colour);
+        fill(b, x + i, y + h - 1 - i, w - 2 * i, 1, colour);
+        fill(b, x + i, y + i, 1, h - 2 * i, colour);
+        fill(b, x + w - 1 - i, y + i, 1, h - 2 * i, colour);
+    }
+}
+
+// The font draws Latin-1 bytes: UTF-8 text is shown as such, other characters as '?'.
+std::string toLatin1(const std::string& text) {
+    std::string shown;
+    for (std::size_t i = 0; i < text.size();) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c < 0x80) {
+            shown += static_cast<char>(c);
+            ++i;
+            continue;
+        }
+        std::size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+        if ((c & 0xE0) == 0xC0 && i + 1 < text.size())
+            shown += static_cast<char>(((c & 0x1F) << 6) | (static_cast<unsigned char>(text[i + 1]) & 0x3F));
+        else
+            shown += '?';
+        i += std::min(length, text.size() - i);
+    }
+    return shown;
+}
+
+std::string fromLatin1(const char* bytes, int n) {
+    std::string text;
+    for (int i = 0; i < n; ++i) {
+        const unsigned char c = static_cast<unsigned char>(bytes[i]);
+        if (c < 0x80) {
+            text += static_cast<char>(c);
+        } else {
+            text += static_cast<char>(0xC0 | (c >> 6));
+            text += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return text;
+}
+
+} // namespace
+
+DialogSession::DialogSession(HWND dialog) : dialog(dialog), font(std::make_unique<LICE_CachedFont>()) {
+    for (HWND c : dialog->children)
+        if ((c->style & WS_TABSTOP) || c->kind == DialogControlKind::kButton) tabOrder.push_back(c);
+    if (!tabOrder.empty()) focus = 0;
+    if (HFONT system =
+            CreateFont(kFontHeight, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                       CLIP_DEFAULT_PRECIS, ANTIALIASED_QUALITY, DEFAULT_PITCH, "Verdana"))
+        font->SetFromHFont(system, LICE_FONT_FLAG_OWNS_HFONT);
+}
+
+DialogSession::~DialogSession() = default;
+
+HWND DialogSession::Focus() const {
+    return focus >= 0 && focus < static_cast<int>(tabOrder.size()) ? tabOrder[static_cast<std::size_t>(focus)]
+                                                                   : nullptr;
+}
+
+HWND DialogSession::defaultButton() const {
+    HWND ok = nullptr;
+    for (HWND c : dialog->children) {
+        if (c->kind != DialogControlKind::kButton) continue;
+        if (c->style & BS_DEFPUSHBUTTON) return c;
+        if (c->id == IDOK) ok = c;
+    }
+    return ok;
+}
+
+void DialogSession::press(HWND button) {
+    listOpen = false;
+    if (button) DialogCommand(dialog, button->id);
+}
+
+void DialogSession::moveFocus(int step) {
+    listOpen = false;
+    const int n = static_cast<int>(tabOrder.size());
+    if (n) focus = ((focus < 0 ? 0 : focus) + step + n) % n;
+}
+
+void DialogSession::listArea(HWND list, int* x, int* y, int* w, int* h) const {
+    *x = list->x;
+    *y = list->y + list->h;
+    *w = list->w;
+    *h = static_cast<int>(list->strings.size()) * kListRowHeight;
+}
+
+void DialogSession::Click(int x, int y) {
+    HWND focused = Focus();
+    if (listOpen && focused && focused->kind == DialogControlKind::kDropDown) {
+        int lx, ly, lw, lh;
+        listArea(focused, &lx, &ly, &lw, &lh);
+        listOpen = false;
+        if (x >= lx && x < lx + lw && y >= ly && y < ly + lh) {
+            SendMessage(focused, CB_SETCURSEL, static_cast<unsigned long>((y - ly) / kListRowHeight), 0);
+            return;
+        }
+    }
+    for (std::size_t i = 0; i < tabOrder.size(); ++i) {
+        HWND c = tabOrder[i];
+        if (x < c->x || x >= c->x + c->w || y < c->y || y >= c->y + c->h) continue;
+        focus = static_cast<int>(i);
+        if (c->kind == DialogControlKind::kButton)
+            press(c);
+        else if (c->kind == DialogControlKind::kDropDown)
+            listOpen = !listOpen && !c->strings.empty();
+        return;
+    }
+}
+
+void DialogSession::Press(Key key) {
+    HWND focused = Focus();
+    switch (key) {
+    case Key::kTab:
+        moveFocus(1);
+        break;
+    case Key::kBackTab:
+        moveFocus(-1);
+        break;
+    case Key::kEscape:
+        if (listOpen)
+            listOpen = false;
+        else
+            DialogCommand(dialog, IDCANCEL);
+        break;
+    case Key::kCtrlReturn:
+        if (focused && takesLineFeeds(focused)) {
+            Type("\n");
+            break;
+        }
+        [[fallthrough]];
+    case Key::kReturn:
+        if (listOpen)
+            listOpen = false;
+        else
+            press(focused && focused->kind == DialogControlKind::kButton ? focused : defaultButton());
+        break;
+    case Key::kSpace:
+        if (focused && focused->kind == DialogControlKind::kButton)
+            press(focused);
+        else if (focused && focused->kind == DialogControlKind::kDropDown)
+            listOpen = !listOpen && !focused->strings.empty();
+        else
+            Type(" ");
+        break;
+    case Key::kBackspace:
+        if (focused && isEdit(focused) && !focused->text.empty()) {
+            std::string& t = focused->text;
+            std::size_t end = t.size() - 1;
+            while (end > 0 && (static_cast<unsigned char>(t[end]) & 0xC0) == 0x80)
+                --end;
+            t.resize(end);
+        }
+        break;
+    case Key::kUp:
+    case Key::kDown:
+        if (focused && focused->kind == DialogControlKind::kDropDown) {
+            const long n = static_cast<long>(focused->strings.size());
+            long index = SendMessage(focused, CB_GETCURSEL, 0, 0) + (key == Key::kUp ? -1 : 1);
+            index = std::max(0L, std::min(n - 1, index));
+            SendMessage(focused, CB_SETCURSEL, static_cast<unsigned long>(index), 0);
+        }
+        break;
+    }
+}
+
+void DialogSession::Type(const std::string& text) {
+    HWND focused = Focus();
+    if (!focused || !isEdit(focused)) return;
+    for (char c : text) {
+        if (focused->text.size() >= kMaxText) break;
+        if (c == '\n' && !takesLineFeeds(focused)) continue;
+        if (static_cast<unsigned char>(c) < 0x20 && c != '\n') continue;
+        focused->text += c;
+    }
+}
+
+void DialogSession::Paint(LICE_IBitmap* into) {
+    if (!into) return;
+    LICE_Clear(into, kFace);
+    font->SetTextColor(kText);
+    const int lineHeight = std::max(1, font->GetLineHeight());
+    auto drawText = [&](const std::string& text, int x, int y, int w, int h, unsigned flags) {
+        RECT r{x, y, x + w, y + h};
+        const std::string shown = toLatin1(text);
+        font->DrawText(into, shown.c_str(), -1, &r, flags | DT_SINGLELINE | DT_NOPREFIX);
+    };
+    HWND focused = Focus();
+    for (HWND c : dialog->children) {
+        const bool hasFocus = c == focused;
+        switch (c->kind) {
+        case DialogControlKind::kLabel:
+            drawText(c->text, c->x, c->y, c->w, c->h, DT_LEFT);
+            break;
+        case DialogControlKind::kEdit: {
+            fill(into, c->x, c->y, c->w, c->h, kField);
+            frame(into, c->x, c->y, c->w, c->h, hasFocus ? kFocus : kBorder, hasFocus ? 2 : 1);
+            // The lines that end the text, as many as fit; a line too wide shows its end.
+            std::vector<std::string> lines(1);
+            for (char ch : c->text)
+                if (ch == '\n')
+                    lines.emplace_back();
+                else
+                    lines.back() += ch;
+            const int room = std::max(1, (c->h - 2 * kPadding) / lineHeight);
+            const std::size_t first = lines.size() > static_cast<std::size_t>(room) ? lines.size() - room : 0;
+            const int top = room == 1 ? c->y + (c->h - lineHeight) / 2 : c->y + kPadding;
+            for (std::size_t i = first; i < lines.size(); ++i) {
+                std::string shown = toLatin1(lines[i]);
+                const int width = c->w - 2 * kPadding - 2;
+                while (!shown.empty() && font->MeasureWidth(shown.c_str(), -1) > width)
+                    shown.erase(0, 1);
+                const int y = top + static_cast<int>(i - first) * lineHeight;
+                RECT r{c->x + kPadding, y, c->x + c->w - kPadding, y + lineHeight};
+                font->DrawText(into, shown.c_str(), -1, &r, DT_LEFT | DT_SINGLELINE | DT_NOPREFIX);
+                if (hasFocus && i + 1 == lines.size()) {
+                    const int caret = c->x + kPadding + font->MeasureWidth(shown.c_str(), -1) + 1;
+                    fill(into, caret, y + 1, 1, lineHeight - 2, kText);
+                }
+            }
+            break;
+        }
+        case DialogControlKind::kDropDown: {
+            const int boxHeight = std::min(c->h, lineHeight + 2 * kPadding + 2);
+            fill(into, c->x, c->y, c->w, boxHeight, kField);
+            frame(into, c->x, c->y, c->w, boxHeight, hasFocus ? kFocus : kBorder, hasFocus ? 2 : 1);
+            const long sel = SendMessage(c, CB_GETCURSEL, 0, 0);
+            if (sel >= 0)
+                drawText(c->strings[static_cast<std::size_t>(sel)], c->x + kPadding,
+                         c->y + (boxHeight - lineHeight) / 2, c->w - kArrowWidth - kPadding, lineHeight,
+                         DT_LEFT);
+            // A small downward triangle at the right.
+            const int ax = c->x + c->w - kArrowWidth + 3, ay = c->y + boxHeight / 2 - 2;
+            for (int i = 0; i < 5; ++i)
+                fill(into, ax + i, ay + i, 9 - 2 * i, 1, kText);
+            break;
+        }
+        case DialogControlKind::kButton: {
+            fill(into, c->x, c->y, c->w, c->h, kButton);
+            const bool marked = hasFocus || (c->style & BS_DEFPUSHBUTTON);
+            frame(into, c->x, c->y, c->w, c->h, hasFocus ? kFocus : kButtonBorder, marked ? 2 : 1);
+            // "&" marks the access key, shown underlined.
+            std::string label;
+            int underlined = -1;
+            for (std::size_t i = 0; i < c->text.size(); ++i) {
+                if (c->text[i] == '&' && i + 1 < c->text.size()) {
+                    underlined = static_cast<int>(label.size());
+                    continue;
+                }
+                label += c->text[i];
+            }
+            const std::string shown = toLatin1(label);
+            const int width = font->MeasureWidth(shown.c_str(), -1);
+            const int x = c->x + (c->w - width) / 2, y = c->y + (c->h - lineHeight) / 2;
+            RECT r{x, y, x + width + 1, y + lineHeight};
+            font->DrawText(into, shown.c_str(), -1, &r, DT_LEFT | DT_SINGLELINE | DT_NOPREFIX);
+            if (underlined >= 0 && underlined < static_cast<int>(shown.size())) {
+                const int ux = x + font->MeasureWidth(shown.c_str(), underlined);
+                const int uw = font->MeasureWidth(shown.c_str() + underlined, 1);
+                fill(into, ux, y + font->GetAscender() + 1, uw, 1, kText);
+            }
+            break;
+        }
+        }
+    }
+    // The open list lies over everything else.
+    if (listOpen && focused && focused->kind == DialogControlKind::kDropDown) {
+        int x, y, w, h;
+        listArea(focused, &x, &y, &w, &h);
+        const int boxHeight = std::min(focused->h, lineHeight + 2 * kPadding + 2);
+        y = focused->y + boxHeight;
+        fill(into, x, y, w, h, kField);
+        for (std::size_t i = 0; i < focused->strings.size(); ++i) {
+            const int ry = y + static_cast<int>(i) * kListRowHeight;
+            const bool chosen = static_cast<int>(i) == focused->selected;
+            if (chosen) fill(into, x, ry, w, kListRowHeight, kChosen);
+            font->SetTextColor(chosen ? kChosenText : kText);
+            drawText(focused->strings[i], x + kPadding, ry + (kListRowHeight - lineHeight) / 2,
+                     w - 2 * kPadding, lineHeight, DT_LEFT);
+        }
+        font->SetTextColor(kText);
+        frame(into, x, y, w, h, kBorder);
+    }
+}
+
+namespace {
+
+class X11Dialogs : public DialogBackend {
+public:
+    explicit X11Dialogs(unsigned long ownerWindow) : ownerWindow(ownerWindow) {}
+    void RunModal(HWND dialog) override;
+
+private:
+    unsigned long ownerWindow;
+};
+
+bool plainTrueColor(Display* d, Visual* v) {
+    XVisualInfo templ{};
+    templ.visualid = XVisualIDFromVisual(v);
+    int n = 0;
+    XVisualInfo* info = XGetVisualInfo(d, VisualIDMask, &templ, &n);
+    const bool ok = info && n > 0 && info->depth == 24 && info->c_class == TrueColor &&
+                    info->red_mask == 0xff0000 && info->green_mask == 0xff00 && info->blue_mask == 0xff;
+    if (info) XFree(info);
+    return ok;
+}
+
+// Where the dialog goes on the screen: centred over its owner when asked, else on the screen.
+void placement(Display* d, ::Window owner, HWND dialog, int* x, int* y) {
+    const int screen = DefaultScreen(d);
+    int cx = DisplayWidth(d, screen) / 2, cy = DisplayHeight(d, screen) / 2;
+    XWindowAttributes a;
+    if (dialog->centred && owner && XGetWindowAttributes(d, owner, &a)) {
+        int ox = 0, oy = 0;
+        ::Window child;
+        XTranslateCoordinates(d, owner, RootWindow(d, screen), 0, 0, &ox, &oy, &child);
+        cx = ox + a.width / 2;
+        cy = oy + a.height / 2;
+    }
+    *x = std::max(0, cx - dialog->w / 2);
+    *y = std::max(0, cy - dialog->h / 2);
+}
+
+void X11Dialogs::RunModal(HWND dialog) {
+    Display* d = XOpenDisplay(nullptr);
+    if (!d) return;
+    const int screen = DefaultScreen(d);
+    Visual* visual = DefaultVisual(d, screen);
+    if (!plainTrueColor(d, visual) || dialog->w <= 0 || dialog->h <= 0) {
+        XCloseDisplay(d);
+        return;
+    }
+    int x = 0, y = 0;
+    placement(d, ownerWindow, dialog, &x, &y);
+    const ::Window window =
+        XCreateSimpleWindow(d, RootWindow(d, screen), x, y, unsigned(dialog->w), unsigned(dialog->h), 0,
+                            BlackPixel(d, screen), WhitePixel(d, screen));
+    XStoreName(d, window, dialog->text.c_str());
+    if (ownerWindow) XSetTransientForHint(d, window, ownerWindow);
+    Atom deleteWindow = XInternAtom(d, "WM_DELETE_WINDOW", False);
+    XSetWMProtocols(d, window, &deleteWindow, 1);
+    const Atom type = XInternAtom(d, "_NET_WM_WINDOW_TYPE", False);
+    const Atom dialogType = XInternAtom(d, "_NET_WM_WINDOW_TYPE_DIALOG", False);
+    XChangeProperty(d, window, type, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&dialogType), 1);
+    const Atom state = XInternAtom(d, "_NET_WM_STATE", False);
+    const Atom modal = XInternAtom(d, "_NET_WM_STATE_MODAL", False);
+    XChangeProperty(d, window, state, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&modal), 1);
+    XSizeHints* hints = XAllocSizeHints();
+    if (hints) {
+        hints->flags = PPosition | PMinSize | PMaxSize;
+        hints->x = x;
+        hints->y = y;
+        hints->min_width = hints->max_width = dialog->w;
+        hints->min_height = hints->max_height = dialog->h;
+        XSetWMNormalHints(d, window, hints);
+        XFree(hints);
+    }
+    XSelectInput(d, window, ExposureMask | KeyPressMask | ButtonPressMask | StructureNotifyMask);
+    XMapRaised(d, window);
+
+    DialogSession session(dialog);
+    LICE_MemBitmap surface(dialog->w, dialog->h);
+    auto present = [&]() {
+        session.Paint(&surface);
+        XImage* image = XCreateImage(d, visual, 24, ZPixmap, 0, reinterpret_cast<char*>(surface.getBits()),
+                                     unsigned(surface.getWidth()), unsigned(surface.getHeight()), 32,
+                                     surface.getRowSpan() * 4);
+        if (!image) return;
+        image->byte_order = LSBFirst;
+        XPutImage(d, window, DefaultGC(d, screen), image, 0, 0, 0, 0, unsigned(dialog->w),
+                  unsigned(dialog->h));
+        image->data = nullptr;
+        XDestroyImage(image);
+        XFlush(d);
+    };
+
+    bool gone = false;
+    while (!dialog->ended && !gone) {
+        XEvent e;
+        XNextEvent(d, &e);
+        switch (e.type) {
+        case MapNotify:
+            XSetInputFocus(d, window, RevertToParent, CurrentTime);
+            present();
+            break;
+        case Expose:
+            if (e.xexpose.count == 0) present();
+            break;
+        case ButtonPress:
+            if (e.xbutton.button == Button1) {
+                session.Click(e.xbutton.x, e.xbutton.y);
+                if (!dialog->ended) present();
+            }
+            break;
+        case KeyPress: {
+            char chars[8];
+            KeySym sym = NoSymbol;
+            XKeyEvent plain = e.xkey;
+            plain.state &= ~unsigned(ControlMask);
+            const int n = XLookupString(&plain, chars, sizeof chars, &sym, nullptr);
+            const bool control = e.xkey.state & ControlMask;
+            switch (sym) {
+            case XK_Tab:
+                session.Press(e.xkey.state & ShiftMask ? DialogSession::Key::kBackTab
+                                                       : DialogSession::Key::kTab);
+                break;
+            case XK_ISO_Left_Tab:
+                session.Press(DialogSession::Key::kBackTab);
+                break;
+            case XK_Return:
+            case XK_KP_Enter:
+                session.Press(control ? DialogSession::Key::kCtrlReturn : DialogSession::Key::kReturn);
+                break;
+            case XK_Escape:
+                session.Press(DialogSession::Key::kEscape);
+                break;
+            case XK_BackSpace:
+                session.Press(DialogSession::Key::kBackspace);
+                break;
+            case XK_Up:
+                session.Press(DialogSession::Key::kUp);
+                break;
+            case XK_Down:
+                session.Press(DialogSession::Key::kDown);
+                break;
+            case XK_space:
+                session.Press(DialogSession::Key::kSpace);
+                break;
+            default:
+                if (n > 0 && !control) session.Type(fromLatin1(chars, n));
+                break;
+            }
+            if (!dialog->ended) present();
+            break;
+        }
+        case ClientMessage:
+            if (static_cast<Atom>(e.xclient.data.l[0]) == deleteWindow) DialogCommand(dialog, IDCANCEL);
+            break;
+        case DestroyNotify:
+            // Gone without our asking: the layer closes the dialog.
+            gone = true;
+            break;
+        default:
+            break;
+        }
+    }
+    if (!gone) XDestroyWindow(d, window);
+    XCloseDisplay(d);
+}
+
+} // namespace
+
+std::unique_ptr<DialogBackend> MakeX11Dialogs(void* owner) {
+    X11View* view = owner ? dynamic_cast<X11View*>(static_cast<ViewBackend*>(owner)) : nullptr;
+    if (!view) return nullptr;
+    return std::make_unique<X11Dialogs>(view->Window());
+}
