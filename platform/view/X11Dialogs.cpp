@@ -368,15 +368,18 @@ void placement(Display* d, ::Window owner, HWND dialog, int* x, int* y) {
     *y = std::max(0, cy - dialog->h / 2);
 }
 
+struct CloseDisplay {
+    void operator()(Display* d) const { XCloseDisplay(d); }
+};
+
 void X11Dialogs::RunModal(HWND dialog) {
-    Display* d = XOpenDisplay(nullptr);
+    // Closed whatever way the run ends: closing the connection also destroys its window.
+    std::unique_ptr<Display, CloseDisplay> connection(XOpenDisplay(nullptr));
+    Display* d = connection.get();
     if (!d) return;
     const int screen = DefaultScreen(d);
     Visual* visual = DefaultVisual(d, screen);
-    if (!plainTrueColor(d, visual) || dialog->w <= 0 || dialog->h <= 0) {
-        XCloseDisplay(d);
-        return;
-    }
+    if (!plainTrueColor(d, visual) || dialog->w <= 0 || dialog->h <= 0) return;
     int x = 0, y = 0;
     placement(d, ownerWindow, dialog, &x, &y);
     const ::Window window =
@@ -494,7 +497,6 @@ void X11Dialogs::RunModal(HWND dialog) {
         }
     }
     if (!gone) XDestroyWindow(d, window);
-    XCloseDisplay(d);
 }
 
 } // namespace

@@ -8,10 +8,16 @@
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+
+extern char** environ;
 
 namespace {
 
@@ -85,6 +91,32 @@ TEST_F(X11SaveDialog, ANameTypedIntoTheWindowIsSaved) {
     EXPECT_EQ(result, IDOK);
     EXPECT_TRUE(std::filesystem::exists(testsupport::root() + "presets/User/1 bass/smoke test.k2z"));
     g->CloseWindow();
+}
+
+// The demo tool, with the support folder of this test (the environment it inherits), opens the
+// dialog over its editor window; the user saves, and the tool is ended.
+TEST_F(X11SaveDialog, TheEditorToolSavesThroughItsDialog) {
+    XvfbServer server;
+    if (!server.Running()) GTEST_SKIP() << "Xvfb could not start";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    // It prints every MIDI message it sends.
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    const char* argv[] = {"quilo-editor", "--save-dialog", nullptr};
+    pid_t tool = 0;
+    ASSERT_EQ(posix_spawn(&tool, QUILO_EDITOR, &actions, nullptr, const_cast<char**>(argv), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+
+    bool found = false;
+    typeIntoTheDialog("tool preset", &found);
+    const std::string file = testsupport::root() + "presets/User/1 bass/tool preset.k2z";
+    for (int attempt = 0; attempt < 1000 && found && !std::filesystem::exists(file); ++attempt)
+        usleep(10000);
+    kill(tool, SIGTERM);
+    int status = 0;
+    waitpid(tool, &status, 0);
+    ASSERT_TRUE(found);
+    EXPECT_TRUE(std::filesystem::exists(file));
 }
 
 } // namespace

@@ -2,9 +2,11 @@
 // real time, and its editor opens in a top-level X11 window (or renders headless to a PNG).
 // Until the plug-in builds its own editor, a panel of stock controls over real parameters
 // stands in for it.
+#include "BitmapText.h"
 #include "Halvo.h"
 #include "IControl.h"
 #include "IGraphicsLinux.h"
+#include "PresetHandler.h"
 #include "X11View.h"
 #include "lice/lice.h"
 
@@ -35,7 +37,7 @@ constexpr int kScaleKey = 3254;
 constexpr int kKeyArea1On = 2865;
 
 void usage() {
-    std::fprintf(stderr, "usage: quilo-editor [--snapshot FILE.png]\n");
+    std::fprintf(stderr, "usage: quilo-editor [--snapshot FILE.png | --save-dialog]\n");
 }
 
 std::string resourceDir() {
@@ -44,7 +46,16 @@ std::string resourceDir() {
 }
 
 // The image cache knows bitmaps by id.
-enum ImageId { kBackgroundId = 1, kKnobId, kBipolarKnobId, kSmallKnobId, kStepSwitchId, kAreaButtonId };
+enum ImageId {
+    kBackgroundId = 1,
+    kKnobId,
+    kBipolarKnobId,
+    kSmallKnobId,
+    kStepSwitchId,
+    kAreaButtonId,
+    kFontId
+};
+constexpr int kFontDescriptorId = 1000;
 
 // The stand-in panel: the product's background, knobs, step switches and a status line.
 void buildPanel(Halvo* plug, IGraphicsLinux* g) {
@@ -83,6 +94,21 @@ void buildPanel(Halvo* plug, IGraphicsLinux* g) {
     g->AttachControl(
         new ITextControl(plug, IRECT(270, 130, 960, 148), &status,
                          "Click a step to change what plays; right-click the scale key for its notes"));
+
+    // The preset boxes, whose menus end with "Save preset...". Fonts outlive every editor.
+    static IBitmap atlas = g->LoadIBitmap(kFontId, "Calibri_12px_white.png");
+    static BitmapText font(&atlas);
+    if (!font.LineHeight()) {
+        std::unique_ptr<char[]> xml(g->LoadFile(kFontDescriptorId, "Calibri_12px_white.fnt"));
+        font.loadDescriptor(xml.get());
+    }
+    auto* presets = new PresetHandler(plug, &plug->getEngine(), IRECT(30, 450, 330, 470), &font, "");
+    presets->start();
+    g->AttachControl(presets);
+    g->AttachControl(
+        new ChordMemoryPresetHandler(plug, &plug->getEngine(), IRECT(530, 450, 830, 470), &font, ""));
+    g->AttachControl(new ITextControl(plug, IRECT(30, 472, 330, 486), &label, "Preset"));
+    g->AttachControl(new ITextControl(plug, IRECT(530, 472, 830, 486), &label, "Chord memory preset"));
 }
 
 // The audio thread: 64-frame blocks at 48 kHz, paced in real time, with C major held from the
@@ -113,9 +139,12 @@ void play(Halvo* plug, std::atomic<bool>* running) {
 
 int main(int argc, char** argv) {
     const char* snapshot = nullptr;
+    bool saveDialog = false;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--snapshot") && i + 1 < argc) {
             snapshot = argv[++i];
+        } else if (!std::strcmp(argv[i], "--save-dialog")) {
+            saveDialog = true;
         } else {
             usage();
             return 1;
@@ -153,6 +182,8 @@ int main(int argc, char** argv) {
     if (!view) return 2;
     std::atomic<bool> running{true};
     std::thread audio(play, plug.get(), &running);
+    // As "Save preset..." in the preset box's menu does.
+    if (saveDialog) plug->showSavePresetDialog();
     view->Run();
     running = false;
     audio.join();
