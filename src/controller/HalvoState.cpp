@@ -217,6 +217,7 @@ bool Halvo::loadPresetVersion1(const ByteChunk* chunk, int pos, int version, boo
     readText(in, chordMemoryPresetName, StateChunk::kChordMemoryPresetNameSize,
              static_cast<int>(sizeof chordMemoryPresetName));
     if (mainPresetBox) mainPresetBox->setCurrentPresetName(presetName);
+    if (chordMemoryPresetBox) chordMemoryPresetBox->setCurrentPresetName(chordMemoryPresetName);
 
     // Each field that does not fit keeps the value last read for its kind, from these on.
     ChordMemory* chords = engine.chordMemory;

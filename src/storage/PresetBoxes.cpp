@@ -38,10 +38,15 @@ void PresetBoxBase::indexChanged(const char* name) {
 }
 
 void PresetBoxBase::showName(const char* name) {
-    std::lock_guard<std::mutex> lock(nameMutex);
-    if (shownName == name) return;
-    shownName = name;
-    nameChanges.fetch_add(1, std::memory_order_acq_rel);
+    std::string shown;
+    {
+        std::lock_guard<std::mutex> lock(nameMutex);
+        if (shownName == name) return;
+        shownName = name;
+        shown = shownName;
+        nameChanges.fetch_add(1, std::memory_order_acq_rel);
+    }
+    nameShown(shown);
 }
 
 void PresetBoxBase::addSaveItem() {
@@ -107,6 +112,13 @@ void ChordMemoryPresetBox::loadPreset(const std::vector<unsigned char>& bytes, s
         PresetFile::applyChordPreset(preset, *plug->getEngine().chordMemory);
     }
     setCurrentPresetName(name.c_str());
+}
+
+void ChordMemoryPresetBox::nameShown(const std::string& name) {
+    // The plug-in's mutex is never taken under the name's lock, so this order holds everywhere.
+    IPlugBase::IMutexLock lock(plug);
+    PresetFile::fillField(plug->chordMemoryPresetName, static_cast<int>(sizeof plug->chordMemoryPresetName),
+                          name);
 }
 
 bool ChordMemoryPresetBox::saveGZPreset(std::string* path, void* data) {

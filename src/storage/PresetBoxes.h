@@ -44,6 +44,8 @@ protected:
     explicit PresetBoxBase(Halvo* plug);
     // Appends the "Save preset..." item once the menu is built.
     void addSaveItem();
+    // After the shown name changed, outside the name's lock.
+    virtual void nameShown(const std::string&) {}
     Halvo* plug;
     std::unique_ptr<PresetUtil> util;
 
@@ -84,6 +86,10 @@ public:
     void loadPreset(const std::vector<unsigned char>& bytes, std::string name) override;
     bool saveGZPreset(std::string* path, void* data) override;
     void loadGZPreset(int, std::string*, std::string) override {}
+
+protected:
+    // The state chunk carries the name the box shows.
+    void nameShown(const std::string& name) override;
 };
 
 // The gzip writer of both boxes: the ByteChunk's bytes compressed in memory and written whole.

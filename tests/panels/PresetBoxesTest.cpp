@@ -1,6 +1,8 @@
 #include "PanelsFixture.h"
 
 #include "IParam.h"
+#include "IPlugStructs.h"
+#include "PresetBoxes.h"
 #include "PresetHandler.h"
 #include "SaveDialogs.h"
 
@@ -142,6 +144,24 @@ TEST_F(PresetBoxes, SavePresetItemOpensEachBoxsDialog) {
     EXPECT_EQ(dialogs.runs[1].dialogId, IDD_SAVE_CM_PRESET);
     EXPECT_EQ(dialogs.runs[1].opened[IDC_CM_PRESET_NAME], "------");
     EXPECT_EQ(main->getShownName(), "------");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PresetBoxes, TheStateCarriesBothShownNames) {
+    makeBoxes();
+    ASSERT_TRUE(plug->savePreset("Deep Bass", "", "", "", 0));
+    ASSERT_TRUE(plug->saveCMPreset("Wide Fifths"));
+    ByteChunk state;
+    ASSERT_TRUE(plug->SerializeState(&state));
+
+    Halvo other(IPlugInstanceInfo(), kQuiloVST3Identity);
+    ASSERT_EQ(other.UnserializeState(&state, 0, false), 1);
+    EXPECT_EQ(other.getMainPresetBox()->getShownName(), "Deep Bass");
+    EXPECT_EQ(other.getChordMemoryPresetBox()->getShownName(), "Wide Fifths");
+    EXPECT_EQ(std::string(other.chordMemoryPresetName), "Wide Fifths");
 }
 
 } // namespace
