@@ -104,12 +104,12 @@ bool Halvo::savePresetVersion1(ByteChunk* chunk) {
     const int slots = chords->getSlotCount();
     putInt(slots);
     for (int i = 0; i < slots; ++i) {
-        const ChordMemoryNoteList* chord = chords->getChord(i);
-        putInt(chord->getBaseKey());
-        const std::vector<Note*>& keys = chord->getSortedNotes();
-        putInt(static_cast<int>(keys.size()));
-        for (const Note* note : keys)
-            putInt(note->key);
+        // The published chord: the editor may be editing the slot on its own thread.
+        const ChordMemoryNoteList::Keys chord = chords->getChord(i)->published();
+        putInt(chord.baseKey);
+        putInt(chord.count);
+        for (int k = 0; k < chord.count; ++k)
+            putInt(chord.key[k]);
     }
 
     for (const auto& row : ccNumbers)

@@ -47,7 +47,7 @@ bool ChordMemory::enableKeyInChord(int n, int key, bool on) {
 
 bool ChordMemory::isChordKeyEnabled(int n, int key) const {
     const ChordMemoryNoteList* slot = getChord(n);
-    return slot && slot->getNote(key);
+    return slot && slot->hasKey(key);
 }
 
 void ChordMemory::resetSlot(int n) {
@@ -60,10 +60,7 @@ void ChordMemory::resetCurrentSlot() {
 
 void ChordMemory::resetAll() {
     for (int n = 0; n < kSlots; ++n) {
-        if (ChordMemoryNoteList* slot = getChord(n)) {
-            slot->clear();
-            slot->setBaseKey(ChordMemoryNoteList::kDefaultBaseKey);
-        }
+        if (ChordMemoryNoteList* slot = getChord(n)) slot->assign(ChordMemoryNoteList::kDefaultBaseKey, {});
     }
 }
 
@@ -75,10 +72,7 @@ void ChordMemory::setChordFromPreChord(int n) {
     const ChordMemoryChord* preChord = getPreChord(n);
     ChordMemoryNoteList* slot = currentChord();
     if (!preChord || !slot) return;
-    slot->setBaseKey(ChordMemoryNoteList::kDefaultBaseKey);
-    slot->clear();
-    for (int key : preChord->keys)
-        slot->add(key, 0, false);
+    slot->assign(ChordMemoryNoteList::kDefaultBaseKey, preChord->keys);
 }
 
 void ChordMemory::copyChord() {
@@ -95,19 +89,7 @@ void ChordMemory::pasteChord() {
 }
 
 void ChordMemory::invert(bool up) {
-    ChordMemoryNoteList* slot = currentChord();
-    if (!slot || slot->getCount() == 0) return;
-
-    const std::vector<Note*>& keys = slot->getSortedNotes();
-    const Note* moved = up ? keys.front() : keys.back();
-    const int key = moved->key;
-    const int velocity = moved->velocity;
-    const int newKey = up ? key + 12 : key - 12;
-    if (newKey < kLowestInvertedKey || newKey > kHighestInvertedKey) return;
-
-    const bool taken = slot->getNote(newKey) != nullptr;
-    slot->remove(key);
-    if (!taken) slot->add(newKey, velocity, false);
+    if (ChordMemoryNoteList* slot = currentChord()) slot->invert(up, kLowestInvertedKey, kHighestInvertedKey);
 }
 
 NoteList* ChordMemory::expandChord(int n, int playedKey, int velocity) {

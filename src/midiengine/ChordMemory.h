@@ -13,9 +13,11 @@ class NoteList;
 
 // One per plug-in instance, owned by the engine. The chords are edited on the user-interface
 // thread (chord keyboard, chord-memory buttons) and on the thread that loads a chord-memory
-// preset or a state, while the key areas spread them on the audio thread; no lock is taken.
-// Every slot exists from construction and keeps its storage for its whole life, so no edit
-// frees or moves what the audio thread reads (see ChordMemoryNoteList).
+// preset or a state, while the editor draws them and the key areas spread them on the audio
+// thread. Each edit is one edit of a slot, under that slot's edit lock, which only editing
+// threads take; every reader reads the slot's published chord without a lock (see
+// ChordMemoryNoteList). Every slot exists from construction and keeps its storage for its whole
+// life, so no edit frees or moves what another thread reads.
 //
 // Slot numbers and keys come from saved states, chord-memory files and the step lanes: a slot
 // outside 0..15 is ignored and keys outside 0..127 are refused everywhere.
@@ -52,6 +54,7 @@ public:
     // already holds the key, or the key or slot is out of range. Off: false when the key was
     // not in the chord.
     bool enableKeyInChord(int n, int key, bool on);
+    // Any thread.
     bool isChordKeyEnabled(int n, int key) const;
 
     // Empty a slot; its base key stays.

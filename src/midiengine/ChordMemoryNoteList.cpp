@@ -4,23 +4,27 @@ ChordMemoryNoteList::ChordMemoryNoteList() : NoteList(kChordCapacity), expansion
 
 bool ChordMemoryNoteList::setBaseKey(int key) {
     if (key < 0 || key >= kKeyCount) return false;
+    std::lock_guard<std::mutex> lock(editLock);
     baseKey = key;
     return true;
 }
 
 Note* ChordMemoryNoteList::add(int key, int velocity, bool octaveCopy) {
+    std::lock_guard<std::mutex> lock(editLock);
     Note* note = NoteList::add(key, velocity, octaveCopy);
     publish();
     return note;
 }
 
 bool ChordMemoryNoteList::remove(int key) {
+    std::lock_guard<std::mutex> lock(editLock);
     const bool removed = NoteList::remove(key);
     publish();
     return removed;
 }
 
 void ChordMemoryNoteList::clear() {
+    std::lock_guard<std::mutex> lock(editLock);
     NoteList::clear();
     publish();
 }
@@ -39,11 +43,63 @@ void ChordMemoryNoteList::publish() {
 
 void ChordMemoryNoteList::copyFrom(const ChordMemoryNoteList& other) {
     if (&other == this) return;
+    // The other chord's published copy, so no second edit lock is taken.
+    const Keys copied = other.published();
+    std::lock_guard<std::mutex> lock(editLock);
     NoteList::clear();
-    baseKey = other.getBaseKey();
-    for (const Note* note : other.getSortedNotes())
-        NoteList::add(note->key, note->velocity, false);
+    baseKey = copied.baseKey;
+    // Chord keys carry no velocity of their own.
+    for (int i = 0; i < copied.count; ++i)
+        NoteList::add(copied.key[i], 0, false);
     publish();
+}
+
+void ChordMemoryNoteList::assign(int key, const std::vector<int>& keys) {
+    std::lock_guard<std::mutex> lock(editLock);
+    if (key >= 0 && key < kKeyCount) baseKey = key;
+    NoteList::clear();
+    for (int k : keys)
+        NoteList::add(k, 0, false);
+    publish();
+}
+
+void ChordMemoryNoteList::invert(bool up, int lowest, int highest) {
+    std::lock_guard<std::mutex> lock(editLock);
+    if (getCount() == 0) return;
+    const std::vector<Note*>& keys = getSortedNotes();
+    const Note* moved = up ? keys.front() : keys.back();
+    const int key = moved->key;
+    const int velocity = moved->velocity;
+    const int newKey = up ? key + 12 : key - 12;
+    if (newKey < lowest || newKey > highest) return;
+
+    const bool taken = getNote(newKey) != nullptr;
+    NoteList::remove(key);
+    if (!taken) NoteList::add(newKey, velocity, false);
+    publish();
+}
+
+ChordMemoryNoteList::Keys ChordMemoryNoteList::published() const {
+    Keys out;
+    out.baseKey = baseKey;
+    const std::uint64_t keys = publishedKeys.load(std::memory_order_acquire);
+    for (int byte = 0; byte < kChordCapacity; ++byte) {
+        const std::uint64_t key = (keys >> (8 * byte)) & kNoKey;
+        if (key == kNoKey) break;
+        out.key[out.count++] = static_cast<int>(key);
+    }
+    return out;
+}
+
+bool ChordMemoryNoteList::hasKey(int key) const {
+    if (key < 0 || key >= kKeyCount) return false;
+    const std::uint64_t keys = publishedKeys.load(std::memory_order_acquire);
+    for (int byte = 0; byte < kChordCapacity; ++byte) {
+        const std::uint64_t k = (keys >> (8 * byte)) & kNoKey;
+        if (k == kNoKey) break;
+        if (static_cast<int>(k) == key) return true;
+    }
+    return false;
 }
 
 int ChordMemoryNoteList::spread(NoteList* target, int playedKey, int velocity) const {

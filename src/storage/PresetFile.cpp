@@ -133,11 +133,12 @@ std::vector<unsigned char> writeChordPreset(const ChordMemory& memory) {
             putLittleEndian(out, 0);
             continue;
         }
-        putLittleEndian(out, slot->getBaseKey());
-        const std::vector<Note*>& notes = slot->getSortedNotes();
-        putLittleEndian(out, static_cast<std::int32_t>(notes.size()));
-        for (const Note* note : notes)
-            putLittleEndian(out, note->key);
+        // The published chord: the editor may be editing the slot on its own thread.
+        const ChordMemoryNoteList::Keys chord = slot->published();
+        putLittleEndian(out, chord.baseKey);
+        putLittleEndian(out, static_cast<std::int32_t>(chord.count));
+        for (int k = 0; k < chord.count; ++k)
+            putLittleEndian(out, chord.key[k]);
     }
     return out;
 }

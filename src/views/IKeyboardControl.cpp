@@ -45,17 +45,22 @@ bool IKeyboardControl::Draw(IGraphics* g) {
     const int slot = shownSlot;
     if (!memory || slot < 0 || slot >= memory->getSlotCount()) return true;
     const ChordMemoryNoteList* chord = memory->getChord(slot);
-    const int baseKey = chord ? chord->getBaseKey() : -1;
+    if (!chord) return true;
+    // One published copy of the chord, which a restore or a preset may be replacing meanwhile.
+    const ChordMemoryNoteList::Keys shown = chord->published();
+    bool enabled[kKeys] = {};
+    for (int i = 0; i < shown.count; ++i)
+        if (shown.key[i] >= 0 && shown.key[i] < kKeys) enabled[shown.key[i]] = true;
     const IColor fill(215, 106, 166, 236);
     const IColor outline(250, 0, 0, 0);
     for (int k = 0; k < kKeys; ++k) {
-        if (k == baseKey && baseKeyBitmap.mData) {
+        if (k == shown.baseKey && baseKeyBitmap.mData) {
             IRECT cell(rect.L + baseKeyCells[k].L, rect.T + kBaseKeyTop, rect.L + baseKeyCells[k].R,
                        rect.T + kBaseKeyBottom);
             // Frame 2 is the marker's "on" frame.
             g->DrawBitmap(&baseKeyBitmap, &cell, 2, &blend);
         }
-        if (memory->isChordKeyEnabled(slot, k)) {
+        if (enabled[k]) {
             IRECT cell(rect.L + keyCells[k].L, rect.T + keyCells[k].T, rect.L + keyCells[k].R,
                        rect.T + keyCells[k].B);
             g->FillIRect(&fill, &cell);

@@ -1,5 +1,6 @@
 #include "EditorHarness.h"
 
+#include "ChordMemory.h"
 #include "PresetLoader.h"
 
 #include <gtest/gtest.h>
@@ -11,11 +12,15 @@ using editor_harness::Editor;
 
 // The editor pastes a key area to all and randomizes while the audio thread plays blocks with a
 // command learned to a controller and program changes that switch patterns, and a host thread
-// restores state. Under ThreadSanitizer this shows every field they share is handed over safely.
+// restores state, while the editor's redraw tick draws the chord keyboard and the step editor.
+// Under ThreadSanitizer this shows every field they share is handed over safely.
 TEST(EditorCommandThreads, EditorAudioAndRestoreThreadsShareTheEditorSafely) {
     Editor e;
     e.halvo.setPendingMidiLearnControl(e.randomizeButton->controlIdx);
     e.plug.in(0, 0xB0, 30, 0);
+    // A chord in the state, so every restore rewrites the slot the keyboard shows.
+    for (int key : {0, 4, 7})
+        e.halvo.getEngine().chordMemory->enableKeyInChord(0, key, true);
     ByteChunk saved;
     ASSERT_TRUE(e.halvo.SerializeState(&saved));
     e.menu(e.keyAreaMenu, 0);
@@ -39,6 +44,10 @@ TEST(EditorCommandThreads, EditorAudioAndRestoreThreadsShareTheEditorSafely) {
     for (int i = 0; i < 3; ++i) {
         e.menu(e.keyAreaMenu, 2);
         e.halvo.ParamChanged(ParamMap::kRandomize, 1.0);
+        for (int tick = 0; tick < 20; ++tick) {
+            e.keyboard->SetDirty(false);
+            e.g->OnTimer();
+        }
     }
     editorDone = true;
     audio.join();

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 #include <vector>
@@ -364,6 +365,42 @@ TEST(IKeyboardControl, ClicksWhileTheAudioThreadSpreadsTheSameChord) {
     done = true;
     audio.join();
     EXPECT_EQ(overfull.load(), 0);
+}
+
+// A restore replaces every chord as the state chunk does (reset all, then base key and keys one
+// by one) while the editor draws the keyboard: each frame shows a chord on its way to one of the
+// two restored chords, never keys of both.
+TEST(IKeyboardControl, DrawsWhileAnotherThreadRestoresTheChords) {
+    Rig rig;
+    ViewEditor e;
+    e.g->SetResourceDir(QUILO_CODED_RESOURCE_DIR);
+    IBitmap marker = e.g->LoadIBitmap(144, "basenoteled_16x8.png", 2);
+    IKeyboardControl keys(&rig.engine(), &e.plug, IRECT(0, 0, 576, 40), &marker, -1, IChannelBlend());
+    ChordMemory* memory = rig.chords();
+    const std::vector<int> chords[2] = {{0, 4, 7}, {2, 5, 9, 11, 14, 17, 21, 23}};
+    std::atomic<bool> done{false};
+    std::thread restorer([&] {
+        for (int round = 0; !done.load(); ++round) {
+            memory->resetAll();
+            memory->setChordBaseKey(0, 12 + round % 2);
+            for (int key : chords[round % 2])
+                memory->enableKeyInChord(0, key, true);
+        }
+    });
+    int mixed = 0;
+    for (int frame = 0; frame < 2000; ++frame) {
+        bool inChord[2] = {true, true};
+        for (const RecordedCall& fill : ofOp(e.drawn(&keys), IDrawCall::kFillRect)) {
+            const int key = fill.call.rect.L / 16;
+            for (int c = 0; c < 2; ++c)
+                inChord[c] &= std::find(chords[c].begin(), chords[c].end(), key) != chords[c].end();
+        }
+        if (!inChord[0] && !inChord[1]) ++mixed;
+        EXPECT_FALSE(memory->isChordKeyEnabled(0, 1));
+    }
+    done = true;
+    restorer.join();
+    EXPECT_EQ(mixed, 0);
 }
 
 TEST(SceneKeyboardLoop, PictureOnTheProductBackground) {
