@@ -12,7 +12,8 @@ enum EMessageBoxResult { kNoAnswer = 0, kDefaultAnswer = 1, kOtherAnswer = 2, kA
 
 } // namespace
 
-IGraphicsLinux::IGraphicsLinux(IPlugBase* plug, int w, int h, int fps) : IGraphics(plug, w, h, fps) {}
+IGraphicsLinux::IGraphicsLinux(IPlugBase* plug, int w, int h, int fps)
+    : IGraphics(plug, w, h, fps), resourceDir(DefaultResourceDir()) {}
 
 IGraphicsLinux::~IGraphicsLinux() {
     CloseWindow();
@@ -32,6 +33,8 @@ void* IGraphicsLinux::OpenWindow(void* parentView) {
         view = viewFactory(this, parentView);
     else
         view = std::make_unique<HeadlessView>(this, parentView, Width(), Height());
+    if (view) viewThread = std::this_thread::get_id();
+    ApplyPendingResize();
     return view.get();
 }
 
@@ -45,6 +48,7 @@ void IGraphicsLinux::OnTimer() {
     if (!view) return;
     // The plug-in's editor-thread work first: what it changes is drawn in the same tick.
     if (plug) plug->OnIdle();
+    ApplyPendingResize();
     IRECT r;
     if (!IsDirty(&r)) return;
     IRECT shown = FromView(ToView(r, Height()), Height());
@@ -62,9 +66,23 @@ void IGraphicsLinux::ForceEndUserEdit() {
 }
 
 void IGraphicsLinux::Resize(int w, int h) {
+    if (view && std::this_thread::get_id() != viewThread) {
+        pendingSize.store((static_cast<long long>(w) << 32) | static_cast<unsigned>(h));
+        return;
+    }
+    ApplyResize(w, h);
+}
+
+void IGraphicsLinux::ApplyResize(int w, int h) {
     if (w == Width() && h == Height()) return;
     IGraphics::Resize(w, h);
     if (view) view->Resize(w, h);
+}
+
+void IGraphicsLinux::ApplyPendingResize() {
+    const long long size = pendingSize.exchange(-1);
+    if (size < 0) return;
+    ApplyResize(static_cast<int>(size >> 32), static_cast<int>(size & 0xffffffff));
 }
 
 int IGraphicsLinux::ShowMessageBox(const char* text, const char* caption, int type) {
@@ -104,7 +122,8 @@ IPopupMenu* IGraphicsLinux::CreateIPopupMenu(IPopupMenu* menu, IRECT* r) {
     MenuChoice choice;
     if (!view->ChooseFromMenu(menu, ToView(*r, Height()), &choice) || !choice.menu) return nullptr;
     IPopupMenuItem* item = choice.menu->GetItem(choice.position);
-    if (!item) return nullptr;
+    // Only what a user can choose: no separator, no disabled item, none that opens a sub-menu.
+    if (!item || item->GetIsSeparator() || !item->GetEnabled() || item->GetSubmenu()) return nullptr;
     choice.menu->SetChosenItemIdx(item->GetId());
     choice.menu->getFirstMenu()->SetChosenItemIdx(item->GetId());
     return choice.menu;

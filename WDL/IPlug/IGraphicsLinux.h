@@ -6,9 +6,11 @@
 #include "IGraphics.h"
 #include "ViewBackend.h"
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 
 class IGraphicsLinux : public IGraphics {
 public:
@@ -26,7 +28,8 @@ public:
 
     bool DrawScreen(IRECT* r) override;
     void ForceEndUserEdit() override;
-    // Nothing when the size is unchanged.
+    // Nothing when the size is unchanged. Called on another thread than the one that opened the
+    // view (host automation), it waits for that thread's next tick.
     void Resize(int w, int h) override;
     const char* GetGUIAPI() override { return "Linux gui"; }
     int ShowMessageBox(const char* text, const char* caption, int type) override;
@@ -56,11 +59,19 @@ public:
     LICE_IBitmap* OSLoadBitmap(int id, const char* name) override;
     void SetResourceDir(const char* dir) { resourceDir = dir ? dir : ""; }
     const std::string& GetResourceDir() const { return resourceDir; }
+    // Where a new surface reads its resources: QUILO_RESOURCE_DIR when set; else, for code loaded
+    // from a bundle's <arch>-linux folder, the bundle's Contents/Resources; else the build tree's
+    // generated folder (empty in a build that has none).
+    static std::string DefaultResourceDir();
+    // The bundle identifier is kept, but each library finds its own folder.
+    void SetBundleID(const char* id) { bundleId = id ? id : ""; }
+    const std::string& GetBundleID() const { return bundleId; }
 
     static constexpr int kMaxResourceFile = 4096000;
 
-    // The redraw tick: when a control must be drawn, the dirty rectangle goes to the view, and
-    // the view's drawing comes back as Draw of the rectangle it covers.
+    // The redraw tick: a resize asked for on another thread is applied first; then, when a
+    // control must be drawn, the dirty rectangle goes to the view, and the view's drawing comes
+    // back as Draw of the rectangle it covers.
     void OnTimer();
 
     // Editor rectangle to view coordinates and back (height H): origin (L, H - 1 - B), size
@@ -73,7 +84,15 @@ private:
         if (s) s->Set("");
     }
 
+    void ApplyResize(int w, int h);
+    void ApplyPendingResize();
+
     ViewFactory viewFactory;
     std::string resourceDir;
+    std::string bundleId;
     std::unique_ptr<ViewBackend> view;
+    // The thread that opened the view: the editor thread.
+    std::thread::id viewThread;
+    // A size asked for on another thread, width in the high half; -1 when none.
+    std::atomic<long long> pendingSize{-1};
 };

@@ -4,7 +4,10 @@
 #include "lice/lice.h"
 
 #include <cctype>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
+#include <dlfcn.h>
 #include <filesystem>
 #include <new>
 #include <string>
@@ -24,7 +27,41 @@ bool isRegularFile(const std::string& path) {
     return std::filesystem::is_regular_file(path, ec);
 }
 
+// The folder of path, or "" at the top.
+std::string parentOf(const std::string& path) {
+    size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+std::string leafOf(const std::string& path) {
+    return path.substr(path.find_last_of('/') + 1);
+}
+
+bool endsWith(const std::string& s, const std::string& tail) {
+    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
 } // namespace
+
+std::string IGraphicsLinux::DefaultResourceDir() {
+    if (const char* dir = std::getenv("QUILO_RESOURCE_DIR"); dir && *dir) return dir;
+    // A bundle: <bundle>/Contents/<arch>-linux/<name>.so, the resources in <bundle>/Contents/Resources.
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void*>(&IGraphicsLinux::DefaultResourceDir), &info) && info.dli_fname) {
+        const std::string library = info.dli_fname;
+        const std::string arch = parentOf(library), contents = parentOf(arch);
+        if (endsWith(library, ".so") && endsWith(leafOf(arch), "-linux") && leafOf(contents) == "Contents") {
+            char resolved[PATH_MAX];
+            if (realpath(parentOf(contents).c_str(), resolved))
+                return std::string(resolved) + "/Contents/Resources";
+        }
+    }
+#ifdef QUILO_BUILD_RESOURCE_DIR
+    return QUILO_BUILD_RESOURCE_DIR;
+#else
+    return std::string();
+#endif
+}
 
 char* IGraphicsLinux::OSLoadFile(int /*id*/, const char* name) {
     std::string leaf = lastComponent(name);

@@ -2,7 +2,10 @@
 // the editor shows and answers menus, text fields and alerts as a test tells it.
 #pragma once
 
+#include "MenuModel.h"
+#include "TextEntryFilter.h"
 #include "ViewBackend.h"
+#include "ViewInput.h"
 
 #include <deque>
 #include <functional>
@@ -15,6 +18,11 @@ class HeadlessView : public ViewBackend {
 public:
     // A test's chooser: gets the menu tree and chooses an item, or answers false.
     using Chooser = std::function<bool(IPopupMenu* menu, MenuChoice* choice)>;
+    // Choosers that pick as a user would from what the menu shows: by a path of titles or texts
+    // ("Factory/1 bass/Foo"), or by position in the top menu. Items that cannot be chosen
+    // (separators, disabled items, those that open a sub-menu) are never picked.
+    static Chooser ChoosePath(const std::string& path);
+    static Chooser ChoosePosition(int position);
 
     struct TextEntry {
         IControl* control = nullptr;
@@ -41,12 +49,16 @@ public:
         height = h;
     }
 
-    // The user types text into the open field and ends editing; false without a field.
+    // The user types text into the open field, character by character through its filter, and
+    // ends editing; false without a field.
     bool CommitTextEntry(const char* text);
     // The user leaves the open field without applying it.
     void CancelTextEntry() { textEntryOpen = false; }
     bool TextEntryIsOpen() const { return textEntryOpen; }
     const TextEntry& LastTextEntry() const { return textEntry; }
+
+    ViewInput* GetInput() override { return &input; }
+    ViewInput& Input() { return input; }
 
     void* Parent() const { return parent; }
     int Width() const { return width; }
@@ -56,8 +68,9 @@ public:
     // The names of the buttons the user will press, in order.
     std::deque<std::string> alertAnswers;
     std::vector<ViewArea> presented;
-    // Where each menu was shown.
+    // Where each menu was shown, and what it showed.
     std::vector<ViewArea> menuRects;
+    std::vector<MenuModel> menus;
     std::vector<std::string> urls;
     // Each alert shown: caption, then text.
     std::vector<std::string> alerts;
@@ -69,4 +82,6 @@ private:
     int height;
     bool textEntryOpen = false;
     TextEntry textEntry;
+    TextEntryFilter filter;
+    ViewInput input;
 };

@@ -4,6 +4,7 @@
 
 class IControl;
 class IParam;
+class ViewInput;
 class IPopupMenu;
 struct IText;
 
@@ -42,4 +43,6 @@ public:
     virtual int ShowAlert(const char* text, const char* caption, const char* const buttons[3]) = 0;
     virtual bool OpenURL(const char* url) = 0;
     virtual void Resize(int w, int h) = 0;
+    // The view's own event mapping, for views that take events in view or X11 terms.
+    virtual ViewInput* GetInput() { return nullptr; }
 };

@@ -75,6 +75,8 @@ int ViewInput::Press(int button, unsigned state, unsigned long timeMs, int x, in
     lastPressX = x;
     lastPressY = y;
     IMouseMod mod = Mod(button, state);
+    buttonHeld = true;
+    swallowRelease = false;
     if (button == 1 && clicks >= 2)
         graphics->OnMouseDblClick(x, y, &mod);
     else
@@ -86,6 +88,7 @@ void ViewInput::Release(int button, unsigned state, int x, int y) {
     if (button != 1 && button != 3) return;
     lastX = x;
     lastY = y;
+    buttonHeld = false;
     if (swallowRelease) {
         swallowRelease = false;
         return;

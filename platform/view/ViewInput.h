@@ -66,6 +66,16 @@ public:
     int LastY() const { return lastY; }
     // The release of the press that opened a menu belongs to the menu.
     void SwallowNextRelease() { swallowRelease = true; }
+    // A menu opened during a press has closed: unless the menu took a release, the next release
+    // is the press's own and the editor does not get it.
+    void MenuClosed(bool releaseSeen) {
+        if (!buttonHeld) return;
+        if (releaseSeen)
+            buttonHeld = false;
+        else
+            swallowRelease = true;
+    }
+    bool ButtonHeld() const { return buttonHeld; }
 
     // Whether a text field is open, and how to end one unapplied.
     std::function<bool()> textEntryOpen;
@@ -81,4 +91,6 @@ private:
     int lastPressY = 0;
     int clicks = 0;
     bool swallowRelease = false;
+    // Between a press of button 1 or 3 and its release.
+    bool buttonHeld = false;
 };

@@ -1,6 +1,10 @@
 #include "X11View.h"
 
+#include "IControl.h"
 #include "IGraphicsLinux.h"
+#include "X11Menu.h"
+#include "X11MessageBox.h"
+#include "X11TextField.h"
 #include "lice/lice.h"
 
 #include <X11/Xatom.h>
@@ -36,24 +40,6 @@ namespace {
 // The _XEMBED_INFO of a client that is mapped: protocol version 0, the XEMBED_MAPPED flag.
 constexpr long kXEmbedMapped = 1;
 
-bool IsPlainTrueColor(Display* d, Visual* v) {
-    XVisualInfo templ{};
-    templ.visualid = XVisualIDFromVisual(v);
-    int n = 0;
-    XVisualInfo* info = XGetVisualInfo(d, VisualIDMask, &templ, &n);
-    bool ok = info && n > 0 && info->depth == 24 && info->c_class == TrueColor &&
-              info->red_mask == 0xff0000 && info->green_mask == 0xff00 && info->blue_mask == 0xff;
-    if (info) XFree(info);
-    if (!ok) return false;
-    int nFormats = 0;
-    XPixmapFormatValues* formats = XListPixmapFormats(d, &nFormats);
-    bool thirtyTwo = false;
-    for (int i = 0; i < nFormats; ++i)
-        if (formats[i].depth == 24) thirtyTwo = formats[i].bits_per_pixel == 32;
-    if (formats) XFree(formats);
-    return thirtyTwo;
-}
-
 } // namespace
 
 std::unique_ptr<X11View> X11View::Open(IGraphicsLinux* graphics, void* parent) {
@@ -66,7 +52,7 @@ std::unique_ptr<X11View> X11View::Open(IGraphicsLinux* graphics, void* parent) {
     Display* d = x->display;
     const int screen = DefaultScreen(d);
     x->visual = DefaultVisual(d, screen);
-    if (!IsPlainTrueColor(d, x->visual)) {
+    if (!X11IsPlainTrueColor(d)) {
         std::fprintf(stderr, "Quilo: the X display offers no 24-bit TrueColor visual at 32 bits per pixel\n");
         return nullptr;
     }
@@ -75,7 +61,7 @@ std::unique_ptr<X11View> X11View::Open(IGraphicsLinux* graphics, void* parent) {
                                     0, BlackPixel(d, screen), BlackPixel(d, screen));
     XSelectInput(d, x->window,
                  ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask |
-                     StructureNotifyMask);
+                     StructureNotifyMask | FocusChangeMask);
     if (parent) {
         const Atom info = XInternAtom(d, "_XEMBED_INFO", False);
         const long value[2] = {0, kXEmbedMapped};
@@ -94,9 +80,78 @@ std::unique_ptr<X11View> X11View::Open(IGraphicsLinux* graphics, void* parent) {
 }
 
 X11View::X11View(IGraphicsLinux* graphics, std::unique_ptr<X11ViewConnection> connection)
-    : graphics(graphics), x(std::move(connection)), input(graphics) {}
+    : graphics(graphics), x(std::move(connection)), input(graphics), thread(std::this_thread::get_id()) {
+    input.textEntryOpen = [this] { return TextEntryIsOpen(); };
+    input.endTextEntry = [this] { EndTextEntry(); };
+}
 
-X11View::~X11View() = default;
+X11View::~X11View() {
+    textField.reset();
+}
+
+_XDisplay* X11View::GetDisplay() const {
+    return x->display;
+}
+
+X11Owner X11View::Owner() {
+    X11Owner owner;
+    owner.display = x->display;
+    owner.window = x->window;
+    owner.tick = [this] { Tick(); };
+    owner.forward = [this](_XEvent* e) { HandleWhileModal(e); };
+    owner.shown = modalShown;
+    return owner;
+}
+
+bool X11View::ChooseFromMenu(IPopupMenu* menu, const ViewArea& r, MenuChoice* choice) {
+    if (closed || !menu) return false;
+    const MenuModel model = MenuModel::Build(menu);
+    // The view point (x, y - 4), just below the prompt rectangle's bottom-left corner.
+    const int H = graphics->Height();
+    bool releaseSeen = false;
+    const bool chosen = X11ChooseFromMenu(Owner(), model, r.x, H - (r.y - 4), choice, &releaseSeen);
+    input.MenuClosed(releaseSeen);
+    return chosen;
+}
+
+void X11View::OpenTextEntry(IControl* c, IText* txt, const ViewArea& r, const char* /*str*/, IParam* p) {
+    if (closed || !c || textField) return;
+    const IRECT e = IGraphicsLinux::FromView(r, graphics->Height());
+    const X11TextFieldStyle style = X11TextFieldStyleFor(txt);
+    const TextEntryFilter filter = TextEntryFilter::For(p, p ? c->textEntryLength : 0);
+    textField = std::make_unique<X11TextField>(x->display, x->window, e.L, e.T, e.W(), e.H(), style, filter);
+    editControl = c;
+    editParam = p;
+    XSetInputFocus(x->display, x->window, RevertToParent, CurrentTime);
+}
+
+void X11View::EndTextEntry() {
+    textField.reset();
+    editControl = nullptr;
+    editParam = nullptr;
+}
+
+std::string X11View::TextEntryText() const {
+    return textField ? textField->Text() : std::string();
+}
+
+void X11View::CommitTextEntry() {
+    if (!textField) return;
+    const std::string text = textField->Text();
+    IControl* c = editControl;
+    IParam* p = editParam;
+    EndTextEntry();
+    if (p)
+        graphics->SetFromStringAfterPrompt(c, p, text.c_str());
+    else
+        c->TextFromTextEntry(text.c_str());
+    PresentAll();
+}
+
+int X11View::ShowAlert(const char* text, const char* caption, const char* const buttons[3]) {
+    if (closed) return -1;
+    return X11ShowMessageBox(Owner(), text, caption, buttons);
+}
 
 unsigned long X11View::Window() const {
     return x->window;
@@ -138,6 +193,7 @@ bool X11View::OpenURL(const char* url) {
 }
 
 void X11View::Resize(int w, int h) {
+    EndTextEntry();
     XResizeWindow(x->display, x->window, unsigned(w), unsigned(h));
     PresentAll();
 }
@@ -181,6 +237,10 @@ void X11View::Handle(void* event) {
     int ex = 0, ey = 0;
     switch (e.type) {
     case Expose: {
+        if (textField && e.xexpose.window == textField->Window()) {
+            if (e.xexpose.count == 0) textField->Draw();
+            break;
+        }
         const int H = graphics->Height();
         // The exposed pixels, as the view rectangle of the editor rectangle one pixel smaller.
         const IRECT r(e.xexpose.x, e.xexpose.y, e.xexpose.x + e.xexpose.width - 1,
@@ -188,12 +248,19 @@ void X11View::Handle(void* event) {
         Present(IGraphicsLinux::ToView(r, H));
         break;
     }
-    case ButtonPress:
+    case ButtonPress: {
+        const bool wheel = e.xbutton.button == Button4 || e.xbutton.button == Button5;
+        if (textField && !wheel) {
+            // A press in the field stays there; one outside takes the focus from it, which applies it.
+            if (textField->Contains(e.xbutton.x, e.xbutton.y)) break;
+            CommitTextEntry();
+        }
         if (e.xbutton.button == Button1 || e.xbutton.button == Button3)
             XSetInputFocus(x->display, x->window, RevertToParent, e.xbutton.time);
         ViewInput::X11ToEditor(e.xbutton.x, e.xbutton.y, &ex, &ey);
         input.Press(int(e.xbutton.button), e.xbutton.state, e.xbutton.time, ex, ey);
         break;
+    }
     case ButtonRelease:
         ViewInput::X11ToEditor(e.xbutton.x, e.xbutton.y, &ex, &ey);
         input.Release(int(e.xbutton.button), e.xbutton.state, ex, ey);
@@ -203,6 +270,20 @@ void X11View::Handle(void* event) {
         input.Move(e.xmotion.state, ex, ey);
         break;
     case KeyPress: {
+        if (textField) {
+            switch (textField->HandleKey(&e)) {
+            case X11TextField::KeyResult::kCommit:
+                CommitTextEntry();
+                break;
+            case X11TextField::KeyResult::kCancel:
+                EndTextEntry();
+                PresentAll();
+                break;
+            default:
+                break;
+            }
+            break;
+        }
         char chars[8];
         KeySym sym = NoSymbol;
         // Control must not change the character, Shift must.
@@ -233,6 +314,12 @@ void X11View::Handle(void* event) {
         input.Key(code);
         break;
     }
+    case FocusOut:
+        // The focus going elsewhere applies the field; a grab (our own menus) does not count.
+        if (textField && e.xfocus.mode == NotifyNormal && e.xfocus.detail != NotifyInferior &&
+            e.xfocus.detail != NotifyPointer)
+            CommitTextEntry();
+        break;
     case ClientMessage:
         if (x->deleteWindow && Atom(e.xclient.data.l[0]) == x->deleteWindow) closed = true;
         break;
@@ -241,6 +328,19 @@ void X11View::Handle(void* event) {
             x->window = 0;
             closed = true;
         }
+        break;
+    default:
+        break;
+    }
+}
+
+void X11View::HandleWhileModal(void* event) {
+    XEvent& e = *static_cast<XEvent*>(event);
+    switch (e.type) {
+    case Expose:
+    case ClientMessage:
+    case DestroyNotify:
+        Handle(event);
         break;
     default:
         break;

@@ -4,11 +4,14 @@
 
 #include "ViewBackend.h"
 #include "ViewInput.h"
+#include "X11Modal.h"
 
 #include <memory>
+#include <thread>
 
 class IGraphicsLinux;
 struct X11ViewConnection;
+class X11TextField;
 
 class X11View : public ViewBackend {
 public:
@@ -21,12 +24,14 @@ public:
     ~X11View() override;
 
     void Present(const ViewArea& r) override;
-    // Menus and text fields in a window are not drawn yet: a menu is cancelled, a text field
-    // never opens and an alert has no answer.
-    bool ChooseFromMenu(IPopupMenu*, const ViewArea&, MenuChoice*) override { return false; }
-    void OpenTextEntry(IControl*, IText*, const ViewArea&, const char*, IParam*) override {}
-    void EndTextEntry() override {}
-    int ShowAlert(const char*, const char*, const char* const[3]) override { return -1; }
+    // The menu in windows of our own below the prompt rectangle, in a nested loop.
+    bool ChooseFromMenu(IPopupMenu* menu, const ViewArea& r, MenuChoice* choice) override;
+    // A child window at r, empty; Return or a loss of focus (a click outside included) applies
+    // it, Escape and the wheel end it unapplied.
+    void OpenTextEntry(IControl* c, IText* txt, const ViewArea& r, const char* str, IParam* p) override;
+    void EndTextEntry() override;
+    // A modal window of ours, in a nested loop.
+    int ShowAlert(const char* text, const char* caption, const char* const buttons[3]) override;
     bool OpenURL(const char* url) override;
     // Resizes the window and draws everything.
     void Resize(int w, int h) override;
@@ -42,18 +47,41 @@ public:
 
     unsigned long Window() const;
     int Descriptor() const;
+    _XDisplay* GetDisplay() const;
     bool Closed() const { return closed; }
     ViewInput& Input() { return input; }
+    ViewInput* GetInput() override { return &input; }
+    // The thread that opened the view, the only one that may use it.
+    std::thread::id Thread() const { return thread; }
+
+    // What windows of our own over this one need (menus, alerts, dialogs): the display, this
+    // window, the redraw tick and the editor's exposes while they wait.
+    X11Owner Owner();
+    // Told each time a menu level or an alert has been mapped (tests and scripts point at it).
+    void SetModalShown(std::function<void(const X11Shown&)> shown) { modalShown = std::move(shown); }
+
+    // The open text field: whether one is open, and its text.
+    bool TextEntryIsOpen() const { return textField != nullptr; }
+    std::string TextEntryText() const;
 
 private:
     X11View(IGraphicsLinux* graphics, std::unique_ptr<X11ViewConnection> x);
     void PresentAll();
     void Handle(void* event);
+    // While a modal window waits: only the editor's exposes and its closing are handled.
+    void HandleWhileModal(void* event);
+    // Applies the open text field's text, then closes it and redraws.
+    void CommitTextEntry();
 
     IGraphicsLinux* graphics;
     std::unique_ptr<X11ViewConnection> x;
     ViewInput input;
     bool closed = false;
+    std::thread::id thread;
+    std::function<void(const X11Shown&)> modalShown;
+    std::unique_ptr<X11TextField> textField;
+    IControl* editControl = nullptr;
+    IParam* editParam = nullptr;
 };
 
 // Runs url (a URL when it contains "http", else a file path) with xdg-open, without a shell:

@@ -4,8 +4,11 @@
 #include "XvfbServer.h"
 #include "iplug/EditorFixture.h"
 
+#include "X11TextField.h"
 #include "X11View.h"
 #include "lice/lice.h"
+
+#include <thread>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -26,6 +29,12 @@ public:
     }
     LICE_pixel colour;
 };
+
+const X11Target* find(const X11Shown& s, const char* name) {
+    for (const X11Target& t : s.targets)
+        if (t.name == name) return &t;
+    return nullptr;
+}
 
 class X11ViewTest : public ::testing::Test {
 protected:
@@ -76,16 +85,32 @@ protected:
         XSendEvent(host, view->Window(), False, NoEventMask, &e);
     }
 
-    void SendKey(KeySym sym, unsigned state) {
+    void SendKey(KeySym sym, unsigned state, Window to = 0) {
         XEvent e{};
         e.xkey.type = KeyPress;
         e.xkey.display = host;
-        e.xkey.window = view->Window();
+        e.xkey.window = to ? to : view->Window();
         e.xkey.root = DefaultRootWindow(host);
         e.xkey.keycode = XKeysymToKeycode(host, sym);
         e.xkey.state = state;
         e.xkey.same_screen = True;
-        XSendEvent(host, view->Window(), False, NoEventMask, &e);
+        XSendEvent(host, e.xkey.window, False, NoEventMask, &e);
+    }
+
+    // A button or motion event at (x, y) of window w, sent as the server would report it.
+    void SendTo(Window w, int type, int x, int y, unsigned button = 0, unsigned state = 0) {
+        XEvent e{};
+        e.xbutton.type = type;
+        e.xbutton.display = host;
+        e.xbutton.window = w;
+        e.xbutton.root = DefaultRootWindow(host);
+        e.xbutton.x = x;
+        e.xbutton.y = y;
+        e.xbutton.button = button;
+        e.xbutton.state = state;
+        e.xbutton.same_screen = True;
+        XSendEvent(host, w, False, NoEventMask, &e);
+        XSync(host, False);
     }
 
     // Lets the view handle what the host sent: the host's connection is flushed and synced, so
@@ -212,6 +237,329 @@ TEST_F(X11ViewTest, ResizingToTheSameSizeDoesNothingAndANewSizeResizesTheWindow)
     ASSERT_TRUE(XGetWindowAttributes(host, view->Window(), &a));
     EXPECT_EQ(a.width, kW + 40);
     EXPECT_EQ(a.height, kH - 20);
+}
+
+// A block whose right click shows a menu of notes, with a sub-menu, and logs what was chosen.
+class MenuBlock : public Block {
+public:
+    using Block::Block;
+    void OnMouseDown(int x, int y, IMouseMod* mod) override {
+        RecordingControl::OnMouseDown(x, y, mod);
+        if (!mod->R) return;
+        IPopupMenu menu;
+        menu.AddItem("C");
+        menu.AddItem("C#", -1, IPopupMenuItem::kChecked);
+        menu.AddItem("D", -1, IPopupMenuItem::kDisabled);
+        menu.AddSeparator();
+        auto* more = new IPopupMenu(100);
+        menu.AddItem("More")->setSubMenu(more);
+        more->AddItem("E");
+        more->AddItem("F");
+        IPopupMenu* chosen = plug->GetGUI()->CreateIPopupMenu(&menu, &rect);
+        record("chose " + str(chosen ? chosen->GetChosenItemIdx() : -1) + (chosen == more ? " in more" : ""));
+    }
+};
+
+class X11MenuTest : public X11ViewTest {
+protected:
+    void SetUp() override {
+        X11ViewTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        // Attached after the surface: a second surface on the same plug-in, with the menu block.
+        g->CloseWindow();
+        g2 = new IGraphicsLinux(&plug, kW, kH, 30);
+        g2->AttachControl(new Block(&plug, "bg", IRECT(0, 0, kW, kH), LICE_RGBA(20, 20, 30, 255)));
+        g2->AttachControl(new MenuBlock(&plug, "notes", IRECT(10, 10, 110, 90), LICE_RGBA(200, 40, 40, 255)));
+        plug.AttachGraphics(g2);
+        g = g2;
+        g->SetViewFactory([](IGraphicsLinux* graphics, void* p) -> std::unique_ptr<ViewBackend> {
+            return X11View::Open(graphics, p);
+        });
+        view =
+            static_cast<X11View*>(static_cast<ViewBackend*>(g->OpenWindow(reinterpret_cast<void*>(parent))));
+        ASSERT_NE(view, nullptr);
+        view->DrainEvents();
+        plug.log.clear();
+    }
+    IGraphicsLinux* g2 = nullptr;
+};
+
+TEST_F(X11MenuTest, ARightClickMenuIsChosenWithEventsInItsWindows) {
+    std::vector<X11Shown> shown;
+    int menuX = -1, menuY = -1;
+    view->SetModalShown([&](const X11Shown& s) {
+        shown.push_back(s);
+        if (s.level == 0) {
+            Window child = 0;
+            XTranslateCoordinates(host, s.window, view->Window(), 0, 0, &menuX, &menuY, &child);
+            // The release of the opening press lands on no item; then the pointer rests on "More".
+            SendTo(s.window, ButtonRelease, 5, -20, Button3, Button3Mask);
+            const X11Target* more = find(s, "More");
+            ASSERT_NE(more, nullptr);
+            SendTo(s.window, MotionNotify, more->x + 20, more->y + more->h / 2);
+        } else {
+            const X11Target* f = find(s, "F");
+            ASSERT_NE(f, nullptr);
+            SendTo(s.window, ButtonPress, f->x + 10, f->y + f->h / 2, Button1);
+            SendTo(s.window, ButtonRelease, f->x + 10, f->y + f->h / 2, Button1, Button1Mask);
+        }
+    });
+    SendButton(ButtonPress, Button3, 52, 53, 1000);
+    Deliver();
+    EXPECT_EQ(plug.log, (Log{"notes down 50 50", "notes chose 102 in more"}));
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(menuX, 10) << "the menu opens at the prompt rectangle's left";
+    EXPECT_EQ(menuY, 95) << "and 5 pixels below its bottom";
+    std::vector<std::string> names;
+    for (const X11Target& t : shown[0].targets)
+        names.push_back(t.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"C", "C#", "D", "", "More"}));
+    // Both menu windows are gone, and a later click is the editor's again.
+    Window root = 0, up = 0, *children = nullptr;
+    unsigned n = 0;
+    XQueryTree(host, DefaultRootWindow(host), &root, &up, &children, &n);
+    for (unsigned i = 0; i < n; ++i)
+        for (const X11Shown& s : shown)
+            EXPECT_NE(children[i], s.window);
+    if (children) XFree(children);
+}
+
+TEST_F(X11MenuTest, EscapeOrAClickOutsideCancelsAndTheOpeningReleaseStaysWithTheMenu) {
+    struct Case {
+        const char* how;
+        bool escape;
+    } cases[] = {{"escape", true}, {"click outside", false}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.how);
+        plug.log.clear();
+        view->SetModalShown([&](const X11Shown& s) {
+            if (k.escape) {
+                SendKey(XK_Escape, 0, s.window);
+                XSync(host, False);
+            } else {
+                SendTo(s.window, ButtonPress, -30, 10, Button1);
+            }
+        });
+        SendButton(ButtonPress, Button3, 52, 53, 1000);
+        Deliver();
+        // The button is let go after the menu has gone: that release is the menu's.
+        SendButton(ButtonRelease, Button3, 52, 53, 1100, Button3Mask);
+        SendButton(ButtonPress, Button1, 52, 53, 9000);
+        SendButton(ButtonRelease, Button1, 52, 53, 9100, Button1Mask);
+        Deliver();
+        EXPECT_EQ(plug.log,
+                  (Log{"notes down 50 50", "notes chose -1", "notes down 50 50", "notes up 50 50"}));
+    }
+}
+
+TEST_F(X11MenuTest, KeysWalkTheMenuPastSeparatorsAndDisabledItemsIntoSubMenus) {
+    view->SetModalShown([&](const X11Shown& s) {
+        if (s.level != 0) return;
+        // C, C#, (D disabled, separator) More, then into More: E, F.
+        for (KeySym k : {XK_Down, XK_Down, XK_Down, XK_Right, XK_Down, XK_Return})
+            SendKey(k, 0, s.window);
+        XSync(host, False);
+    });
+    SendButton(ButtonPress, Button3, 52, 53, 1000);
+    Deliver();
+    EXPECT_EQ(plug.log, (Log{"notes down 50 50", "notes chose 102 in more"}));
+}
+
+TEST_F(X11MenuTest, TheMenuShowsItsMarksAndTheItemUnderThePointer) {
+    // Pixels of the screen, read once both levels are open.
+    XImage* screen = nullptr;
+    X11Shown top;
+    view->SetModalShown([&](const X11Shown& s) {
+        if (s.level == 0) {
+            top = s;
+            const X11Target* more = find(s, "More");
+            SendTo(s.window, MotionNotify, more->x + 20, more->y + more->h / 2);
+            return;
+        }
+        XSync(view->GetDisplay(), False);
+        screen = XGetImage(host, DefaultRootWindow(host), 0, 0, 400, 300, AllPlanes, ZPixmap);
+        SendKey(XK_Escape, 0, s.window);
+        XSync(host, False);
+    });
+    SendButton(ButtonPress, Button3, 52, 53, 1000);
+    Deliver();
+    ASSERT_NE(screen, nullptr);
+    LICE_MemBitmap sheet(400, 300);
+    for (int y = 0; y < 300; ++y)
+        for (int x = 0; x < 400; ++x)
+            sheet.getBits()[y * sheet.getRowSpan() + x] = LICE_pixel(XGetPixel(screen, x, y)) | 0xff000000u;
+    XDestroyImage(screen);
+    LICE_WritePNG(QUILO_BUILD_DIR "/menu-sheet.png", &sheet, false);
+
+    // The menu's top-left corner is at (10, 95) of the editor, which sits at the screen's corner.
+    const auto at = [&](const char* name, int x) {
+        const X11Target* t = find(top, name);
+        return LICE_GetPixel(&sheet, 10 + x, 95 + t->y + t->h / 2) & 0xffffff;
+    };
+    const auto darkInColumn = [&](const char* name, int x0, int x1) {
+        const X11Target* t = find(top, name);
+        int dark = 0;
+        for (int y = t->y; y < t->y + t->h; ++y)
+            for (int x = x0; x < x1; ++x)
+                dark += (LICE_GetPixel(&sheet, 10 + x, 95 + y) & 0xff) < 100;
+        return dark;
+    };
+    EXPECT_EQ(at("More", 4), 0x306cccu) << "the item under the pointer is lit";
+    EXPECT_EQ(at("C", 4), 0xf6f6f6u);
+    EXPECT_GT(darkInColumn("C#", 4, 20), 4) << "a checked item carries a tick";
+    EXPECT_EQ(darkInColumn("C", 4, 20), 0);
+    EXPECT_GT(darkInColumn("C", 22, 60), 4) << "texts are drawn";
+    EXPECT_EQ(darkInColumn("D", 22, 60), 0) << "a disabled item is grey";
+}
+
+TEST_F(X11ViewTest, ATextFieldAppliesOnReturnOrAClickOutsideAndNotOnEscapeOrTheWheel) {
+    IParam* p = plug.GetParam(3);
+    p->InitInt("int", 0, -1000, 1000);
+    left->textEntryLength = 4;
+    const double zero = p->GetNormalized(0);
+    struct Case {
+        const char* how;
+        std::vector<KeySym> keys;
+        // After the keys: a press of this button at (x, y) of the window, or none.
+        unsigned button;
+        int x, y;
+        double value; // the normalized value the control ends with
+        Log log;
+    } cases[] = {
+        {"return",
+         {XK_1, XK_2, XK_x, XK_5, XK_BackSpace, XK_7, XK_Return},
+         0,
+         0,
+         0,
+         p->GetNormalized(127),
+         {}},
+        {"escape", {XK_1, XK_2, XK_Escape}, 0, 0, 0, zero, {}},
+        {"wheel", {XK_1, XK_2}, Button4, 50, 50, zero, {"left wheel 48 47 1"}},
+        {"click outside", {XK_minus, XK_4}, Button1, 202, 23, p->GetNormalized(-4), {"right down 200 20"}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.how);
+        left->value = zero;
+        plug.log.clear();
+        IRECT r = left->rect;
+        g->CreateTextEntry(left, &left->text, &r, "shown text is not used", p);
+        ASSERT_TRUE(view->TextEntryIsOpen());
+        for (KeySym key : k.keys)
+            SendKey(key, 0);
+        if (k.button) SendButton(ButtonPress, k.button, k.x, k.y, 2000);
+        Deliver();
+        EXPECT_FALSE(view->TextEntryIsOpen());
+        EXPECT_NEAR(left->value, k.value, 1e-12);
+        Log clicks;
+        for (const std::string& line : plug.log)
+            if (line.find(" draw") == std::string::npos) clicks.push_back(line);
+        EXPECT_EQ(clicks, k.log);
+    }
+}
+
+TEST_F(X11ViewTest, ATextFieldIsAChildOverThePromptRectangleInTheStylesColours) {
+    IText style(12, IColor(255, 0, 0, 0), "Arial", IText::kStyleNormal, IText::kAlignFar);
+    style.mTextEntryBGColor = IColor(255, 250, 240, 200);
+    style.mTextEntryFGColor = IColor(255, 10, 20, 30);
+    const X11TextFieldStyle fieldStyle = X11TextFieldStyleFor(&style);
+    EXPECT_EQ(fieldStyle.fontSize, 10);
+    EXPECT_EQ(fieldStyle.align, 2);
+
+    IRECT r(150, 10, 250, 30);
+    g->CreateTextEntry(left, &style, &r, "", nullptr);
+    g->CreateTextEntry(left, &style, &r, "", nullptr);
+    XSync(view->GetDisplay(), False);
+    Window root = 0, up = 0, *children = nullptr;
+    unsigned n = 0;
+    ASSERT_TRUE(XQueryTree(host, view->Window(), &root, &up, &children, &n));
+    ASSERT_EQ(n, 1u) << "a second request while one is open does nothing";
+    XWindowAttributes a;
+    XGetWindowAttributes(host, children[0], &a);
+    XFree(children);
+    EXPECT_EQ(a.x, 150);
+    EXPECT_EQ(a.y, 10);
+    EXPECT_EQ(a.width, 101);
+    EXPECT_EQ(a.height, 21);
+    XImage* image = XGetImage(host, view->Window(), 0, 0, kW, kH, AllPlanes, ZPixmap);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(XGetPixel(image, 160, 20) & 0xffffff, 0xfaf0c8u);
+    XDestroyImage(image);
+
+    // Typed text without a parameter goes to the control as it is.
+    for (KeySym key : {XK_H, XK_i, XK_exclam, XK_Return})
+        SendKey(key, key == XK_i ? 0 : ShiftMask);
+    Deliver();
+    EXPECT_EQ(plug.log.back(), "left text Hi!");
+}
+
+TEST_F(X11ViewTest, AMessageBoxAnswersTheButtonPressed) {
+    struct Case {
+        int type;
+        // Keys pressed, then the button clicked ("" for none).
+        std::vector<KeySym> keys;
+        const char* click;
+        int answer;
+        std::vector<std::string> buttons;
+    } cases[] = {
+        {3, {}, "No", 7, {"Cancel", "No", "Yes"}},
+        {3, {XK_Escape}, "", 2, {"Cancel", "No", "Yes"}},
+        {3, {XK_Return}, "", 1, {"Cancel", "No", "Yes"}},
+        {1, {XK_Escape}, "", 7, {"Cancel", "OK"}},
+        {1, {}, "OK", 1, {"Cancel", "OK"}},
+        {2, {XK_Escape}, "OK", 1, {"OK"}},
+        {4, {XK_Escape}, "No", 7, {"No", "Yes"}},
+        {9, {XK_Return}, "", 1, {"OK"}},
+    };
+    bool sheetWritten = false;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.type);
+        std::vector<std::string> buttons;
+        view->SetModalShown([&](const X11Shown& s) {
+            for (const X11Target& t : s.targets)
+                buttons.push_back(t.name);
+            if (!sheetWritten) {
+                XSync(view->GetDisplay(), False);
+                XWindowAttributes a;
+                XGetWindowAttributes(host, s.window, &a);
+                XImage* image = XGetImage(host, s.window, 0, 0, unsigned(a.width), unsigned(a.height),
+                                          AllPlanes, ZPixmap);
+                LICE_MemBitmap sheet(a.width, a.height);
+                for (int y = 0; y < a.height; ++y)
+                    for (int x = 0; x < a.width; ++x)
+                        sheet.getBits()[y * sheet.getRowSpan() + x] =
+                            LICE_pixel(XGetPixel(image, x, y)) | 0xff000000u;
+                XDestroyImage(image);
+                LICE_WritePNG(QUILO_BUILD_DIR "/message-box.png", &sheet, false);
+                sheetWritten = true;
+            }
+            for (KeySym key : k.keys)
+                SendKey(key, 0, s.window);
+            if (const X11Target* t = find(s, k.click)) {
+                SendTo(s.window, ButtonPress, t->x + 5, t->y + 5, Button1);
+                SendTo(s.window, ButtonRelease, t->x + 5, t->y + 5, Button1, Button1Mask);
+            }
+            XSync(host, False);
+        });
+        EXPECT_EQ(g->ShowMessageBox("A preset of that name exists. Overwrite it?", "Save preset", k.type),
+                  k.answer);
+        EXPECT_EQ(buttons, k.buttons);
+    }
+}
+
+TEST_F(X11ViewTest, AResizeAskedForOnAnotherThreadWaitsForTheNextTick) {
+    std::thread host([&] { g->Resize(kW + 40, kH - 20); });
+    host.join();
+    EXPECT_EQ(g->Width(), kW);
+    XWindowAttributes a;
+    XSync(view->GetDisplay(), False);
+    ASSERT_TRUE(XGetWindowAttributes(this->host, view->Window(), &a));
+    EXPECT_EQ(a.width, kW);
+    view->Tick();
+    XSync(view->GetDisplay(), False);
+    ASSERT_TRUE(XGetWindowAttributes(this->host, view->Window(), &a));
+    EXPECT_EQ(a.width, kW + 40);
+    EXPECT_EQ(a.height, kH - 20);
+    EXPECT_EQ(g->Height(), kH - 20);
 }
 
 } // namespace
