@@ -196,4 +196,20 @@ TEST(LoadBitmap, TheBackgroundIsAPlainCopyOfItsImageAtPositionZero) {
     EXPECT_EQ(LICE_GetPixel(g->GetDrawBitmap(), 999, 679), LICE_RGBA(1, 1, 0x5A, 255));
 }
 
+TEST(ResourceFolder, TheEnvironmentComesFirstThenTheBuildTree) {
+    const char* before = std::getenv("QUILO_RESOURCE_DIR");
+    const std::string saved = before ? before : "";
+    setenv("QUILO_RESOURCE_DIR", "/somewhere/else", 1);
+    EXPECT_EQ(IGraphicsLinux::DefaultResourceDir(), "/somewhere/else");
+    setenv("QUILO_RESOURCE_DIR", "", 1);
+    // A test program is no bundle: the folder the build generated.
+    EXPECT_EQ(IGraphicsLinux::DefaultResourceDir(), QUILO_RESOURCE_DIR);
+    IGraphicsLinux g(nullptr, 10, 10, 30);
+    EXPECT_EQ(g.GetResourceDir(), QUILO_RESOURCE_DIR);
+    if (before)
+        setenv("QUILO_RESOURCE_DIR", saved.c_str(), 1);
+    else
+        unsetenv("QUILO_RESOURCE_DIR");
+}
+
 } // namespace
