@@ -74,14 +74,22 @@ int ViewInput::Press(int button, unsigned state, unsigned long timeMs, int x, in
     lastTime = timeMs;
     lastPressX = x;
     lastPressY = y;
+    const int counted = clicks;
+    PressCounted(button, state, counted, x, y);
+    return counted;
+}
+
+void ViewInput::PressCounted(int button, unsigned state, int clickCount, int x, int y) {
+    if (button != 1 && button != 3) return;
+    lastX = x;
+    lastY = y;
     IMouseMod mod = Mod(button, state);
     buttonHeld = true;
     swallowRelease = false;
-    if (button == 1 && clicks >= 2)
+    if (button == 1 && clickCount >= 2)
         graphics->OnMouseDblClick(x, y, &mod);
     else
         graphics->OnMouseDown(x, y, &mod);
-    return clicks;
 }
 
 void ViewInput::Release(int button, unsigned state, int x, int y) {

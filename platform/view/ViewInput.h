@@ -56,6 +56,9 @@ public:
     // Events at editor points. Buttons are X11's: 1 left, 3 right, 4 and 5 the wheel.
     // Returns the click count of a press.
     int Press(int button, unsigned state, unsigned long timeMs, int x, int y);
+    // A press whose clicks the window system counted (the Part's view events): a left press of
+    // two or more is a double click.
+    void PressCounted(int button, unsigned state, int clickCount, int x, int y);
     void Release(int button, unsigned state, int x, int y);
     void Move(unsigned state, int x, int y);
     void Wheel(int x, int y, unsigned state, int d);

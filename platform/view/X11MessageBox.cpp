@@ -173,6 +173,7 @@ int X11ShowMessageBox(const X11Owner& owner, const char* text, const char* capti
     XSync(d, False);
     if (owner.shown) {
         X11Shown s;
+        s.kind = X11Shown::kAlert;
         s.window = box;
         for (const Button& b : row)
             s.targets.push_back(X11Target{b.name, b.x, b.y, b.w, b.h});

@@ -11,14 +11,15 @@ void X11RunModal(const X11Owner& owner, const std::function<bool()>& done,
     using Clock = std::chrono::steady_clock;
     Display* d = owner.display;
     auto next = Clock::now() + std::chrono::milliseconds(X11Owner::kTickMs);
-    while (!done()) {
+    const auto finished = [&] { return done() || (owner.gone && owner.gone()); };
+    while (!finished()) {
         if (!XPending(d)) {
             const auto left =
                 std::chrono::duration_cast<std::chrono::milliseconds>(next - Clock::now()).count();
             pollfd p{ConnectionNumber(d), POLLIN, 0};
             poll(&p, 1, left > 0 ? int(left) : 0);
         }
-        while (!done() && XPending(d)) {
+        while (!finished() && XPending(d)) {
             XEvent e;
             XNextEvent(d, &e);
             if (!handle(&e) && owner.forward) owner.forward(&e);

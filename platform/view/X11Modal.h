@@ -26,6 +26,8 @@ struct X11Target {
 // A window shown and waiting: a menu level (0 the top menu) with its items by title, or an
 // alert (level 0) with its buttons by name.
 struct X11Shown {
+    enum Kind { kMenu, kAlert };
+    Kind kind = kMenu;
     unsigned long window = 0;
     int level = 0;
     std::vector<X11Target> targets;
@@ -43,10 +45,12 @@ struct X11Owner {
     std::function<void(_XEvent*)> forward;
     // Told each time a modal window has been mapped, with where its targets lie.
     std::function<void(const X11Shown&)> shown;
+    // Whether the editor's window has gone (its host destroyed it): a nested loop then ends.
+    std::function<bool()> gone;
 };
 
-// Runs owner's events until done() is true: handle gets each event and answers whether it was
-// for the modal window; the others go to forward. owner.tick runs every kTickMs meanwhile.
+// Runs owner's events until done() is true or the owner's window has gone: handle gets each event and answers
+// whether it was for the modal window; the others go to forward. owner.tick runs every kTickMs meanwhile.
 void X11RunModal(const X11Owner& owner, const std::function<bool()>& done,
                  const std::function<bool(_XEvent*)>& handle);
 

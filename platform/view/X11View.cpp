@@ -100,6 +100,7 @@ X11Owner X11View::Owner() {
     owner.tick = [this] { Tick(); };
     owner.forward = [this](_XEvent* e) { HandleWhileModal(e); };
     owner.shown = modalShown;
+    owner.gone = [this] { return closed; };
     return owner;
 }
 
