@@ -14,8 +14,8 @@ void X11RunModal(const X11Owner& owner, const std::function<bool()>& done,
     const auto finished = [&] { return done() || (owner.gone && owner.gone()); };
     while (!finished()) {
         if (!XPending(d)) {
-            const auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(next - Clock::now()).count();
+            // Rounded up: a wait cut short of the tick would spin until it comes.
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(next - Clock::now()).count();
             pollfd p{ConnectionNumber(d), POLLIN, 0};
             poll(&p, 1, left > 0 ? int(left) : 0);
         }

@@ -223,7 +223,8 @@ void X11View::Run() {
     using Clock = std::chrono::steady_clock;
     auto next = Clock::now() + std::chrono::milliseconds(kTickMs);
     while (!closed) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(next - Clock::now()).count();
+        // Rounded up: a wait cut short of the tick would spin until it comes.
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(next - Clock::now()).count();
         WaitAndDrain(left > 0 ? int(left) : 0);
         if (Clock::now() >= next) {
             Tick();
