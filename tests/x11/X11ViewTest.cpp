@@ -365,6 +365,31 @@ TEST_F(X11MenuTest, KeysWalkTheMenuPastSeparatorsAndDisabledItemsIntoSubMenus) {
     EXPECT_EQ(plug.log, (Log{"notes down 50 50", "notes chose 102 in more"}));
 }
 
+TEST_F(X11MenuTest, AMenuNearTheScreensCornerStaysOnTheScreen) {
+    // The host's window sits so that the menu would open past the screen's right and bottom.
+    const int screenW = DisplayWidth(host, DefaultScreen(host)),
+              screenH = DisplayHeight(host, DefaultScreen(host));
+    XMoveWindow(host, parent, screenW - 60, screenH - 60);
+    XSync(host, False);
+    view->DrainEvents();
+    int x = -1, y = -1;
+    XWindowAttributes a{};
+    view->SetModalShown([&](const X11Shown& s) {
+        Window child = 0;
+        XGetWindowAttributes(host, s.window, &a);
+        XTranslateCoordinates(host, s.window, DefaultRootWindow(host), 0, 0, &x, &y, &child);
+        SendKey(XK_Escape, 0, s.window);
+        XSync(host, False);
+    });
+    SendButton(ButtonPress, Button3, 52, 53, 1000);
+    Deliver();
+    EXPECT_GE(x, 0);
+    EXPECT_GE(y, 0);
+    EXPECT_LE(x + a.width, screenW);
+    EXPECT_LE(y + a.height, screenH);
+    EXPECT_GT(a.width, 0);
+}
+
 TEST_F(X11MenuTest, TheMenuShowsItsMarksAndTheItemUnderThePointer) {
     // Pixels of the screen, read once both levels are open.
     XImage* screen = nullptr;
