@@ -94,6 +94,9 @@ TEST_F(PanelFixture, ViewAndX11EventsReachTheSameControlAsEditorPoints) {
     driver->X11Press(1, 311, 109, 0, 50000);
     driver->X11Release(1, 311, 109, 0);
     EXPECT_EQ(driver->ParamText(1282), "1");
+    // Return (code 36) is no key of the editor's; two characters are dropped.
+    EXPECT_FALSE(driver->ViewKeyDown(36, "\r"));
+    EXPECT_FALSE(driver->ViewKeyDown(0, "ab"));
 }
 
 } // namespace

@@ -197,9 +197,24 @@ void EditorDriver::ViewScroll(double vx, double vy, double deltaY, unsigned mods
     Input().Wheel(x, y, mods, int(deltaY));
 }
 
-bool EditorDriver::ViewKey(const std::string& characters) {
+bool EditorDriver::ViewKeyDown(int keyCode, const std::string& characters) {
     if (characters.size() != 1) return false;
-    return Input().Key(ViewKey::FromChar(static_cast<unsigned char>(characters[0])));
+    // The key codes of the keys the editor knows by code.
+    enum { kCodeSpace = 49, kCodeLeft = 123, kCodeRight = 124, kCodeDown = 125, kCodeUp = 126 };
+    switch (keyCode) {
+    case kCodeUp:
+        return Input().Key(ViewKey::kUp);
+    case kCodeDown:
+        return Input().Key(ViewKey::kDown);
+    case kCodeLeft:
+        return Input().Key(ViewKey::kLeft);
+    case kCodeRight:
+        return Input().Key(ViewKey::kRight);
+    case kCodeSpace:
+        return Input().Key(ViewKey::kSpace);
+    default:
+        return Input().Key(ViewKey::FromChar(static_cast<unsigned char>(characters[0])));
+    }
 }
 
 void EditorDriver::SendButton(int type, int button, int xx, int yy, unsigned state, unsigned long timeMs) {
@@ -510,8 +525,12 @@ bool EditorDriver::RunLine(const std::string& line, std::string* error) {
             return fail("x11 press|release B XX YY [STATE], x11 move XX YY [STATE]");
         }
     } else if (command == "view") {
-        // view down VX VY B CLICKS / view up VX VY B / view drag VX VY B / view move VX VY / view scroll VX
-        // VY D
+        // view down VX VY B CLICKS, view up VX VY B, view drag VX VY B, view move VX VY,
+        // view scroll VX VY D, view key CODE CHARACTER
+        if (args.size() == 3 && args[0] == "key") {
+            ViewKeyDown(std::atoi(args[1].c_str()), args[2]);
+            return true;
+        }
         if (args.size() < 3) return fail("view down|up|drag|move|scroll VX VY ...");
         const double vx = std::atof(args[1].c_str()), vy = std::atof(args[2].c_str());
         const int a3 = args.size() > 3 ? std::atoi(args[3].c_str()) : 1;

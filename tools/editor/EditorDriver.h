@@ -51,8 +51,10 @@ public:
     void ViewMouseDragged(double vx, double vy, int button, unsigned mods);
     void ViewMouseMoved(double vx, double vy, unsigned mods);
     void ViewScroll(double vx, double vy, double deltaY, unsigned mods);
-    // A key with the window system's characters (a single one maps; anything else is dropped).
-    bool ViewKey(const std::string& characters);
+    // A key with its key code (126 up, 125 down, 123 left, 124 right, 49 space) and the
+    // characters the window system gives without modifiers: exactly one character maps, anything
+    // else is dropped. Whether the editor took it.
+    bool ViewKeyDown(int keyCode, const std::string& characters);
 
     // Events in X11's terms: pixels of the window, X11 buttons (4 and 5 the wheel), state bits
     // and event times in ms.
