@@ -510,9 +510,27 @@ TEST_F(X11ViewTest, ATextFieldIsAChildOverThePromptRectangleInTheStylesColours) 
     EXPECT_EQ(XGetPixel(image, 160, 20) & 0xffffff, 0xfaf0c8u);
     XDestroyImage(image);
 
-    // Typed text without a parameter goes to the control as it is.
-    for (KeySym key : {XK_H, XK_i, XK_exclam, XK_Return})
+    // Typed text without a parameter goes to the control as it is; it is drawn at the field's
+    // right, in its own colour.
+    for (KeySym key : {XK_H, XK_i, XK_exclam})
         SendKey(key, key == XK_i ? 0 : ShiftMask);
+    Deliver();
+    XSync(view->GetDisplay(), False);
+    image = XGetImage(host, view->Window(), 140, 0, 120, 40, AllPlanes, ZPixmap);
+    ASSERT_NE(image, nullptr);
+    LICE_MemBitmap field(120, 40);
+    int inkLeft = 0, inkRight = 0;
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 120; ++x) {
+            const unsigned long p = XGetPixel(image, x, y);
+            field.getBits()[y * field.getRowSpan() + x] = LICE_pixel(p) | 0xff000000u;
+            if (x >= 10 && x < 110 && y >= 10 && y <= 30 && (p & 0xff) < 100) (x < 60 ? inkLeft : inkRight)++;
+        }
+    XDestroyImage(image);
+    LICE_WritePNG(QUILO_BUILD_DIR "/text-field.png", &field, false);
+    EXPECT_EQ(inkLeft, 0);
+    EXPECT_GT(inkRight, 10);
+    SendKey(XK_Return, 0);
     Deliver();
     EXPECT_EQ(plug.log.back(), "left text Hi!");
 }
