@@ -48,10 +48,11 @@ public:
     PatternStepper* stepper(int t) const;
     NoteEngine* notes() const { return engine.noteEngine; }
 
-    // Key area t switched on and set as the controller pushes it at start-up: its channel in and
-    // out, its key range with the output base key on the low key (keys play as pressed), hold
-    // sync "Next", scale off, velocity "Max", and every pattern 32 steps of "1/16" with gate -10,
-    // "Lo-Hi", one octave and undivided steps. Null outside 0..3.
+    // Key area t switched on and set much as the controller pushes it at start-up: its channel in
+    // and out, its key range with the output base key on the low key (keys play as pressed), hold
+    // sync "Next", scale off, every pattern 32 steps of "1/16" with gate -10, "Lo-Hi", one octave
+    // and undivided steps; but velocity "Max" (the controller's default is "Note"), so that
+    // tests see fixed velocities. Null outside 0..3.
     PatternEngine* setUpKeyArea(int t, int channel, int lowKey, int highKey);
     // The same for a key area of an engine this object does not hold (the plug-in's, in its
     // tests). Null for a null key area.
