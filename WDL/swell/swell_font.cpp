@@ -2,6 +2,7 @@
 #include "swell_font_face.h"
 
 #include <mutex>
+#include <new>
 #include <string>
 
 namespace {
@@ -14,11 +15,14 @@ struct FontLibrary {
     std::mutex lock;
     FT_Library library = nullptr;
     int faces = 0;
-    std::string folder = kSystemFontFolder;
+    std::string folder; // empty for the system's folder
 };
 
+// Never destroyed, since fonts may outlive static objects; it lives in static storage and holds
+// nothing on the heap unless a folder was set, so an unloaded bundle leaks nothing.
 FontLibrary& fontLibrary() {
-    static FontLibrary* shared = new FontLibrary; // never destroyed: fonts may outlive static objects
+    alignas(FontLibrary) static unsigned char storage[sizeof(FontLibrary)];
+    static FontLibrary* shared = new (storage) FontLibrary;
     return *shared;
 }
 
@@ -42,7 +46,8 @@ HFONT CreateFont(int height, int /*width*/, int escapement, int orientation, int
         lib.library = nullptr;
         return nullptr;
     }
-    std::string path = lib.folder + "/" + faceFile(bold, slanted);
+    std::string path =
+        (lib.folder.empty() ? std::string(kSystemFontFolder) : lib.folder) + "/" + faceFile(bold, slanted);
     FT_Face face = nullptr;
     if (FT_New_Face(lib.library, path.c_str(), 0, &face) != 0 || FT_Set_Pixel_Sizes(face, 0, height) != 0) {
         if (face) FT_Done_Face(face);
@@ -82,5 +87,8 @@ void DeleteObject(HFONT font) {
 void SWELL_SetFontFolder(const char* folder) {
     FontLibrary& lib = fontLibrary();
     std::lock_guard<std::mutex> guard(lib.lock);
-    lib.folder = folder && *folder ? folder : kSystemFontFolder;
+    if (folder && *folder)
+        lib.folder = folder;
+    else
+        std::string().swap(lib.folder);
 }

@@ -43,6 +43,10 @@ struct EditorControls {
     IControl* presetInfoPanel = nullptr;
     PresetInfoView* presetInfo = nullptr;
     IControl* settingsPanel = nullptr;
+    // The preset's author, and the texts of the preset box and the chord-memory preset box.
+    ITextControl* authorText = nullptr;
+    ITextControl* presetBox = nullptr;
+    ITextControl* chordMemoryPresetBox = nullptr;
     // The skin's full height; 0 until the skin is read.
     int fullHeight = 0;
     int compactHeight = kCompactHeight;

@@ -5,8 +5,11 @@
 #include "ControlZone.h"
 #include "ControlZoneEditor.h"
 #include "CopyPasteManager.h"
+#include "DoubleRadioButtonsListener.h"
 #include "HalvoApp.h"
+#include "ICustomSwitchControl.h"
 #include "IGraphics.h"
+#include "IGraphicsLinux.h"
 #include "MIDITranspose.h"
 #include "NoteEngine.h"
 #include "NoteOutAction.h"
@@ -88,8 +91,13 @@ Halvo::Halvo(IPlugInstanceInfo info, const HalvoIdentity& identity)
     // The parameters exist from here on; nothing above may touch one.
     initialize(info, 0, kChannelIO, kPresets, kQuiloName, "", kQuiloMaker, kQuiloVersion, identity.uniqueId,
                kQuiloMakerId, kLatency, true, true, true);
-    // The chord table arrives with the editor; until then the chord selection has no texts.
-    ParameterTable(*this, GetHost()).defineAll({}, identity.midiOutputChoices);
+    // The editor's surface reads the skin and the chord table, whose names the chord selection
+    // shows.
+    IGraphicsLinux* surface = makeEditorSurface();
+    std::vector<std::string> chordNames;
+    for (int i = 0; i < engine.chordMemory->getPreChordCount(); ++i)
+        chordNames.push_back(engine.chordMemory->getPreChord(i)->name);
+    ParameterTable(*this, GetHost()).defineAll(chordNames, identity.midiOutputChoices);
 
     initTimeInfo();
     for (auto& row : ccNumbers)
@@ -114,12 +122,12 @@ Halvo::Halvo(IPlugInstanceInfo info, const HalvoIdentity& identity)
     // other plug-in's.
     random.seed(timeSeed());
 
-    engine.viewManager->setViews(this, nullptr);
-
-    // The editor steps (surface, skin, chord table, fonts, controls, views, preset boxes,
-    // panels, AttachGraphics) come here, once the editor exists; the router is made here
-    // without the step editor and the scene strip until then.
-    router = new UIEventHandler(app, nullptr, nullptr, engine.patternManager, engine.noteEngine, this);
+    // The editor with its views and the router; without an editor, the router alone.
+    const bool withEditor = buildEditor(surface);
+    if (!withEditor) {
+        engine.viewManager->setViews(this, nullptr);
+        router = new UIEventHandler(app, nullptr, nullptr, engine.patternManager, engine.noteEngine, this);
+    }
     router->gateLengthInSteps = settings.settings[SettingsManager::kGateLengthInSteps];
     makeVirtualOutput();
     statusText.set(kWelcomeText);
@@ -128,12 +136,20 @@ Halvo::Halvo(IPlugInstanceInfo info, const HalvoIdentity& identity)
     mainPresetBox = std::make_unique<MainPresetBox>(this);
     chordMemoryPresetBox = std::make_unique<ChordMemoryPresetBox>(this);
     presetLoader->setStepMenu(mainPresetBox->getUtil());
+    if (withEditor)
+        AttachGraphics(surface);
+    else
+        delete surface;
 
-    for (int i = 0; i < SettingsManager::kNumSettings; ++i)
+    for (int i = 0; i < SettingsManager::kNumSettings; ++i) {
         setParameterFromUserInput(kSettingParams[i], settings.settings[i] ? 1.0 : 0.0);
+        if (settingSwitches[i]) settingSwitches[i]->SetValueFromPlug(settings.settings[i] ? 1.0 : 0.0);
+    }
     applySettings();
 
     if (IParam* teachSelection = GetParam(ParamMap::kCCTeachSelection)) teachSelection->SetNormalized(0.0);
+    if (IControl* teachSelection = controlManager->getGlobalControl(ParamMap::kCCTeachSelection))
+        teachSelection->SetValueFromPlug(0.0);
 
     if (identity.pushesParametersWhenBuilt) OnParamReset();
 }
@@ -177,10 +193,14 @@ Halvo::~Halvo() {
     // included: a load under way reads it until it ends).
     if (presetLoader) presetLoader->stop();
     presetLoader.reset();
-    delete router;
-    router = nullptr;
     delete app;
     app = nullptr;
+    delete router;
+    router = nullptr;
+    // The fonts go with the members; the controls that draw with them go with the binding base
+    // and never use them on their way.
+    delete stepModeListener;
+    stepModeListener = nullptr;
     delete copyPasteManager;
     copyPasteManager = nullptr;
     delete controlManager;
@@ -230,7 +250,10 @@ int Halvo::paramInt(int paramIdx) const {
 void Halvo::setParameterFromUserInput(int paramIdx, double value) {
     IParam* p = GetParam(paramIdx);
     if (!p) return;
-    SetParameterFromGUI(paramIdx, p->GetNormalized(value));
+    const double normalized = p->GetNormalized(value);
+    // The editor's controls of the parameter show it, as after an edit of one of them.
+    if (IGraphics* g = GetGUI()) g->SetParameterFromPlug(paramIdx, normalized, true);
+    SetParameterFromGUI(paramIdx, normalized);
 }
 
 bool Halvo::MidiNoteName(int key, char* out) {

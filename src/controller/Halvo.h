@@ -7,6 +7,7 @@
 // audio thread.
 #pragma once
 
+#include "BitmapText.h"
 #include "ControllerListener.h"
 #include "CopyPasteManager.h"
 #include "EditorControls.h"
@@ -28,6 +29,13 @@
 
 class ChordMemoryPresetBox;
 class ControlManager;
+class DoubleRadioButtonsListener;
+class ICustomKnobMultiControl;
+class ICustomRadioButtonsControl;
+class ICustomSwitchControl;
+class IGraphics;
+class IGraphicsLinux;
+class InfoControl;
 class CopyPasteManager;
 class HalvoApp;
 class MainPresetBox;
@@ -266,6 +274,45 @@ public:
     static const char* finlandLink();
     UIEventHandler* getRouter() const { return router; }
 
+    // The editor's construction (HalvoEditor.cpp), in the constructor. Without a skin of every
+    // rectangle or without its fonts the instance has no editor.
+    // The bitmap fonts: Calibri 12 px, 10 px, 12 px white, 14 px and 12 px black.
+    enum EditorFont { kF12, kF10, kF12W, kF14, kF12B, kEditorFonts };
+    // The kinds the observers of the editor's controls switch on.
+    static constexpr int kStepSwitchKind = 0;
+    static constexpr int kValueHolderKind = 1;
+    static constexpr int kAboutKind = 5;
+    static constexpr int kWebLinkKind = 11;
+    static constexpr int kKeyAreaOnOffKind = 12;
+    // What the preset boxes show before a preset is chosen.
+    static constexpr const char* kNoPresetText = "------";
+    // Where an instance of the binding without a bundle (tests, tools) finds the editor's
+    // resources; empty (the default) builds no editor. Set before the instance is made. The
+    // VST3 and Audio Unit builds read their bundle's Contents/Resources.
+    static void setEditorResourceFolder(const std::string& folder) { editorResourceFolder() = folder; }
+    // The skin's rectangles, in file order.
+    const std::vector<IRECT>& skinRectangles() const { return skin; }
+    // Rectangle n of the skin, or an empty one.
+    IRECT skinRect(int n) const;
+    // Point n of the skin with the size of one frame of the bitmap.
+    IRECT skinPoint(int n, const IBitmap& bitmap) const;
+    BitmapText* editorFont(EditorFont f) const { return fonts[f].get(); }
+    // Appends the skin file's rectangles.
+    void loadSkinFile(IGraphics* g);
+    // Hands the chord table's preset chords to the chord memory.
+    void loadChordMemoryChord(IGraphics* g);
+    // A knob on paramBase + offset at point `point`, filed under paramBase for the key area
+    // (pattern -1) or its pattern, with the MIDI-learn menu; attached.
+    ICustomKnobMultiControl* prepareKnob(IGraphics* g, int bitmapId, const char* file, int frames,
+                                         int paramBase, int offset, int keyArea, int point, int pattern);
+    // The controls of every lane of every pattern, and of the scene strip's steps; attached.
+    void initPatternView(IGraphics* g);
+    void initSceneView(IGraphics* g);
+    // The incoming-note lamps the step editor flashes, per key area.
+    ICustomKnobMultiControl* incomingNotes[kKeyAreas] = {};
+    // The seven settings switches, in the settings file's order.
+    ICustomSwitchControl* settingSwitches[SettingsManager::kNumSettings] = {};
+
     // The state chunk: the controller block (StateChunk.h, version 5), then one double per
     // parameter. Any thread; holds the plug-in's mutex, so it lands between two blocks, and
     // first applies what other threads asked of the engine, so the chunk holds the engine's
@@ -291,6 +338,9 @@ public:
     // Every parameter but the locked ones back to its default, pushed to the engine, and every
     // looper back to the whole pattern.
     void resetAllControls();
+    // The preset loader, while a preset loads: grays out (or restores) the preset boxes' previous
+    // and next buttons and every key area's note range and MIDI channel controls.
+    void disableControlsWhenTransportRunning(bool gray);
     bool CompareState(const unsigned char*, int) override { return true; }
     // The step editor calls it every frame; nothing is loaded from there.
     void triggerPresetLoadFromUIThread() {}
@@ -338,6 +388,22 @@ public:
     std::atomic<bool> transposeAsSemitones{false};
 
 private:
+    static std::string& editorResourceFolder();
+    // The surface, with the skin and the chord table read through it.
+    IGraphicsLinux* makeEditorSurface();
+    // The fonts, the background and every control in order; false, with nothing attached, when
+    // the skin or a font is missing.
+    bool buildEditor(IGraphicsLinux* g);
+    bool loadFonts(IGraphics* g);
+    ICustomSwitchControl* bitmapSwitch(IRECT r, int paramIdx, const IBitmap& bitmap);
+    // The parameter's display text in a font; with a menu, a click opens the parameter's values,
+    // else a click does nothing.
+    ICustomSwitchControl* valueText(IRECT r, int paramIdx, EditorFont font, bool menu);
+    ICustomKnobMultiControl* knob(IGraphics* g, const IBitmap& bitmap, int paramIdx, int point);
+    // Labels "1" to n when labels is null.
+    ICustomRadioButtonsControl* radioGroup(IRECT r, int paramIdx, int buttons, const IBitmap& bitmap,
+                                           EditorFont font, const char* const* labels);
+
     // A note no key area took when it came in; it leaves at the end of the block unless a key
     // area claims it by then.
     struct PassThrough {
@@ -450,6 +516,26 @@ private:
     bool virtualOutput = false;
     // Last member: its worker is stopped before anything it uses goes.
     std::unique_ptr<PresetLoader> presetLoader;
+
+    std::vector<IRECT> skin;
+    // The fonts' atlases and the bitmaps the loop bar and the keyboard keep pointers to.
+    IBitmap fontAtlases[kEditorFonts];
+    std::unique_ptr<BitmapText> fonts[kEditorFonts];
+    IBitmap loopStartBitmap;
+    IBitmap loopEndBitmap;
+    IBitmap baseNoteBitmap;
+    DoubleRadioButtonsListener* stepModeListener = nullptr; // owned
+    // The information panel's texts, as the plug-in object hands them over.
+    class InfoPanelTexts : public PresetInfoView {
+    public:
+        explicit InfoPanelTexts(InfoControl* panel) : panel(panel) {}
+        void setData(char* name, char* author, char* description, char* usage) override;
+        void resetMeasuredHeight() override;
+
+    private:
+        InfoControl* panel; // the editor owns it
+    };
+    std::unique_ptr<InfoPanelTexts> infoTexts;
 };
 
 // Builds one instance with the instance record of its bundle (empty for VST3); instances are built one

@@ -2,6 +2,8 @@
 #include "ChordMemory.h"
 #include "ControlManager.h"
 #include "Halvo.h"
+#include "IKeyboardControl.h"
+#include "ILoopSelectionControl.h"
 #include "IGraphics.h"
 #include "PatternEngine.h"
 #include "PatternManager.h"
@@ -216,6 +218,7 @@ bool Halvo::loadPresetVersion1(const ByteChunk* chunk, int pos, int version, boo
     readText(in, presetUsage, StateChunk::kUsageSize, kPresetUsageSize);
     readText(in, chordMemoryPresetName, StateChunk::kChordMemoryPresetNameSize,
              static_cast<int>(sizeof chordMemoryPresetName));
+    if (editor.authorText) editor.authorText->SetTextFromPlug(presetAuthor);
     if (mainPresetBox) mainPresetBox->setCurrentPresetName(presetName);
     if (chordMemoryPresetBox) chordMemoryPresetBox->setCurrentPresetName(chordMemoryPresetName);
 
@@ -330,6 +333,7 @@ bool Halvo::loadPresetVersion1(const ByteChunk* chunk, int pos, int version, boo
     for (int s = 0; s < ParamMap::kSteps; ++s)
         patternDataValuesUpdated(ParamMap::kLaneNoteList, s);
     GetParam(ParamMap::kChordMemorySelection)->SetNormalized(0.0);
+    if (IControl* selector = editor.chordSlotSelector) selector->SetValueFromPlug(0.0);
     chords->setCurrentSlot(0);
     // The settings are the settings file's, whatever the block holds, and the engine's flags
     // follow them.
@@ -337,6 +341,9 @@ bool Halvo::loadPresetVersion1(const ByteChunk* chunk, int pos, int version, boo
         setParameterFromUserInput(kSettingParams[i], settings.settings[i] ? 1.0 : 0.0);
     applySettings();
     GetParam(ParamMap::kCCTeachSelection)->SetNormalized(0.0);
+    if (IControl* teachSelection = controlManager->getGlobalControl(ParamMap::kCCTeachSelection))
+        teachSelection->SetValueFromPlug(0.0);
+    if (editor.keyboard) editor.keyboard->SetDirty(false);
 
     // Restored loopers and switches read back before any block.
     engine.patternManager->applyRequests();
@@ -381,11 +388,15 @@ void Halvo::resetAllControls() {
     std::memset(presetAuthor, 0, sizeof presetAuthor);
     std::memset(presetDescription, 0, sizeof presetDescription);
     std::memset(presetUsage, 0, sizeof presetUsage);
+    if (editor.authorText) editor.authorText->SetTextFromPlug("");
+    if (mainPresetBox) mainPresetBox->setCurrentPresetName(kNoPresetText);
     for (int i = 0; i < NParams(); ++i) {
         IParam* param = GetParam(i);
         if (!param->mSkipOnRestore) param->SetNormalized(param->GetNormalized(param->GetDefault()));
     }
     OnParamReset();
+    ILoopSelectionControl* loop = editor.loopSelection;
+    if (loop) loop->resetOtherPatternLoopers();
     for (int t = 0; t < kKeyAreas; ++t) {
         PatternStepper* stepper = keyArea(t)->getStepper();
         for (int p = 0; p < ParamMap::kPatterns; ++p)
@@ -396,10 +407,35 @@ void Halvo::resetAllControls() {
                 looper->setCurrent(0);
             }
     }
+    // The loop bar edits the first lane of key area 1, pattern 1, with every other lane linked.
+    if (loop) {
+        PatternStepper* stepper = keyArea(0)->getStepper();
+        loop->setLooper(stepper->getControlLooper(0, 0));
+        for (int l = 1; l < ParamMap::kLanes; ++l)
+            loop->addOtherPatternLooper(stepper->getControlLooper(0, l));
+    }
     restoreVirtualOutputSwitch();
     RedrawParamControls();
 }
 
 void Halvo::CMPresetLoaded() {
     GetParam(ParamMap::kChordMemorySelection)->SetNormalized(0.0);
+    if (IControl* selector = editor.chordSlotSelector) {
+        selector->SetValueFromPlug(0.0);
+        // The keyboard shows the slot the selector now holds.
+        if (editor.keyboard) editor.keyboard->controlDirty(selector);
+    }
+}
+
+void Halvo::disableControlsWhenTransportRunning(bool gray) {
+    const int buttons[] = {ParamMap::kBoxLeft, ParamMap::kBoxRight, ParamMap::kCMBoxRight,
+                           ParamMap::kCMBoxLeft};
+    for (int button : buttons)
+        if (IControl* c = controlManager->getGlobalControl(button)) c->GrayOut(gray);
+    const int keyAreaControls[] = {ParamMap::kKeyAreaStartNote, ParamMap::kKeyAreaEndNote,
+                                   ParamMap::kKeyAreaBaseNote, ParamMap::kMidiInChannel,
+                                   ParamMap::kMidiOutChannel};
+    for (int t = 0; t < kKeyAreas; ++t)
+        for (int base : keyAreaControls)
+            if (IControl* c = controlManager->getKeyAreaGlobalControl(t, base)) c->GrayOut(gray);
 }

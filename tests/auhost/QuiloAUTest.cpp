@@ -171,15 +171,18 @@ TEST_F(QuiloAU, DescribesItsParameters) {
     EXPECT_EQ(0u, size);
 }
 
-TEST_F(QuiloAU, OffersNoViewWithoutAnEditor) {
+// The library reads the editor's resources from its bundle, so a host finds the editor's view.
+TEST_F(QuiloAU, OffersItsEditorsView) {
     AudioUnitCocoaViewInfo view{};
     ComponentDescription ui{};
-    EXPECT_EQ(kAudioUnitErr_InvalidProperty, get(kAudioUnitProperty_CocoaUI, kGlobal, 0, &view));
-    EXPECT_EQ(kAudioUnitErr_InvalidProperty, get(kAudioUnitProperty_GetUIComponentList, kGlobal, 0, &ui));
+    ASSERT_EQ(noErr, get(kAudioUnitProperty_CocoaUI, kGlobal, 0, &view));
+    CFRelease(view.mCocoaAUViewBundleLocation);
+    CFRelease(view.mCocoaAUViewClass[0]);
+    EXPECT_EQ(noErr, get(kAudioUnitProperty_GetUIComponentList, kGlobal, 0, &ui));
     const AUCocoaUIBaseClass* viewClass = host.getClass()("Quilo_View_64_au");
     ASSERT_NE(nullptr, viewClass);
     void* factory = viewClass->init();
-    EXPECT_EQ(nullptr, viewClass->uiViewForAudioUnit(factory, unit, NSSize{0, 0}));
+    EXPECT_NE(nullptr, viewClass->uiViewForAudioUnit(factory, unit, NSSize{0, 0}));
     viewClass->release(factory);
 }
 

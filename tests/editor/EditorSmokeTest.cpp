@@ -1,6 +1,6 @@
-// The editor tool in a window of an X server of the test's own, played by a script: a step switch
-// clicked, a note chosen from the scale key's menu with events in the menu's windows, and a
-// picture taken, while the audio thread plays the arpeggio.
+// The editor tool in a window of an X server of the test's own, played by a script: the shown
+// lane's first step switch and key area 1's scene switch clicked and a picture taken, while the
+// audio thread plays the arpeggio.
 #include <gtest/gtest.h>
 
 #include "x11/XvfbServer.h"
@@ -28,13 +28,12 @@ TEST(EditorSmoke, AScriptPlaysTheEditorInAWindow) {
                       picture = dir + "/editor-smoke.png";
     std::remove(picture.c_str());
     std::ofstream(script) << "tick\n"
-                             "expect-param 1281 1\n"
-                             "click 281 106\n"
-                             "expect-param 1281 0\n"
-                             "menu E\n"
-                             "rightclick 188 113\n"
-                             "expect-menu C|C#|D|D#|E|F|F#|G|G#|A|A#|B\n"
-                             "expect-param 3254 E\n"
+                             "expect-param 30613 1\n"
+                             "click 53 280\n"
+                             "expect-param 30613 0\n"
+                             "expect-param 21 0\n"
+                             "click 300 150\n"
+                             "expect-param 21 1\n"
                              "wait 700\n"
                              "snapshot " +
                                  picture + "\n";

@@ -275,7 +275,7 @@ bool runViewSequence(Plugin& plugin, bool quilo) {
     if (!view) return false;
     EXPECT_EQ(plugin.controller()->createView("other"), nullptr);
     const bool supported = view->isPlatformTypeSupported(kPlatformTypeX11EmbedWindowID) == kResultTrue;
-    EXPECT_EQ(supported, !quilo) << "Quilo's editor is not assembled";
+    EXPECT_TRUE(supported) << "both bundles have an editor";
     PlugFrame frame;
     HostWindow window;
     EXPECT_EQ(view->setFrame(&frame), supported ? kResultOk : kResultFalse);
@@ -293,7 +293,10 @@ bool runViewSequence(Plugin& plugin, bool quilo) {
         for (auto& handler : frame.runLoop.handlers)
             handler.first->onFDIsSet(handler.second);
         frame.runLoop.runTimers();
-        EXPECT_EQ(view->onKeyDown(u'a', 0, 0), kResultFalse) << "no control of the test editor takes keys";
+        if (!quilo) {
+            EXPECT_EQ(view->onKeyDown(u'a', 0, 0), kResultFalse)
+                << "no control of the test editor takes keys";
+        }
     }
     EXPECT_EQ(view->onSize(&size), supported ? kResultOk : kResultFalse);
     EXPECT_EQ(view->removed(), kResultOk);
@@ -325,6 +328,26 @@ TEST(TestPlugView, EditorOpensAsAChildOfTheHostsX11Window) {
     Plugin plugin;
     ASSERT_TRUE(plugin.create(module, module.classes[0].cid, host.unknown(), &error)) << error;
     EXPECT_TRUE(runViewSequence(plugin, false));
+    plugin.shutdown();
+    if (display)
+        setenv("DISPLAY", saved.c_str(), 1);
+    else
+        unsetenv("DISPLAY");
+}
+
+// Quilo's whole editor, embedded the same way.
+TEST(QuiloView, EditorOpensAsAChildOfTheHostsX11Window) {
+    const char* display = std::getenv("DISPLAY");
+    const std::string saved = display ? display : "";
+    XvfbServer server;
+    if (!server.Running()) GTEST_SKIP() << "Xvfb could not start";
+    Module module;
+    std::string error;
+    ASSERT_TRUE(module.load(QUILO_VST3_BUNDLE, &error)) << error;
+    HostApplication host;
+    Plugin plugin;
+    ASSERT_TRUE(plugin.create(module, module.classes[0].cid, host.unknown(), &error)) << error;
+    EXPECT_TRUE(runViewSequence(plugin, true));
     plugin.shutdown();
     if (display)
         setenv("DISPLAY", saved.c_str(), 1);

@@ -1,6 +1,10 @@
-# Renders the editor headless and checks that a full-size PNG came out.
+# Renders the editor headless (with OPEN, a panel opened) and checks that a full-size PNG came
+# out.
 file(REMOVE ${OUT})
-execute_process(COMMAND ${EDITOR} --snapshot ${OUT} RESULT_VARIABLE status)
+if(OPEN)
+    set(open --open ${OPEN})
+endif()
+execute_process(COMMAND ${EDITOR} --snapshot ${OUT} ${open} RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
     message(FATAL_ERROR "quilo-editor --snapshot exited with ${status}")
 endif()

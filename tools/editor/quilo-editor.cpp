@@ -1,12 +1,10 @@
 // The editor in a window: a Halvo on the headless binding plays on an audio thread of its own in
 // real time, and its editor opens in a top-level X11 window (or renders headless to a PNG). A
-// script of driver commands can play the user. Until the plug-in builds its own editor, a panel
-// of stock controls over real parameters stands in for it.
-#include "DemoPanel.h"
+// script of driver commands can play the user.
+#include "ControlManager.h"
 #include "EditorDriver.h"
 #include "Halvo.h"
 #include "IGraphicsLinux.h"
-#include "PresetHandler.h"
 #include "KeyNames.h"
 #include "X11View.h"
 #include "lice/lice.h"
@@ -27,18 +25,22 @@ namespace {
 constexpr int kBlock = 64;
 constexpr double kSampleRate = 48000.0;
 constexpr double kTempo = 120.0;
-constexpr int kFps = 30;
 // C3 E3 G3, the chord the plug-in's first key area takes as it comes.
 constexpr int kChord[] = {48, 52, 55};
 constexpr int kVelocity = 100;
+// The box buttons that open the information and the settings panel.
+constexpr int kBoxInfo = 18156;
+constexpr int kBoxSettings = 30608;
 
 void usage() {
-    std::fprintf(stderr,
-                 "usage: quilo-editor [--snapshot FILE.png] [--script FILE] [--save-dialog]\n"
-                 "  --snapshot FILE.png  render the editor headless to a PNG and exit\n"
-                 "  --script FILE        replay editor commands (in the window, or headless\n"
-                 "                       with --snapshot, which is taken after the script)\n"
-                 "  --save-dialog        open the \"Save preset\" dialog over the window as it starts\n");
+    std::fprintf(
+        stderr,
+        "usage: quilo-editor [--snapshot FILE.png [--open info|settings]] [--script FILE] [--save-dialog]\n"
+        "  --snapshot FILE.png  render the editor headless to a PNG and exit\n"
+        "  --open info|settings open a panel before the snapshot\n"
+        "  --script FILE        replay editor commands (in the window, or headless\n"
+        "                       with --snapshot, which is taken after the script)\n"
+        "  --save-dialog        open the \"Save preset\" dialog over the window as it starts\n");
 }
 
 // The audio thread: 64-frame blocks at 48 kHz, paced in real time, with the chord held from the
@@ -76,6 +78,31 @@ void play(Halvo* plug, std::atomic<bool>* running) {
     }
 }
 
+std::string resourceDir() {
+    if (const char* dir = std::getenv("QUILO_RESOURCE_DIR")) return dir;
+    return QUILO_RESOURCE_DIR;
+}
+
+// A preset with all four texts, then a click on the panel's box button; the panel is drawn twice,
+// as the editor's timer would, so that it shows what it measured.
+void openPanel(Halvo* plug, IGraphicsLinux* g, const char* panel) {
+    std::snprintf(plug->presetName, sizeof plug->presetName, "%s", "Glass Stairs");
+    std::snprintf(plug->presetAuthor, sizeof plug->presetAuthor, "%s", "Halvo");
+    std::snprintf(plug->presetDescription, sizeof plug->presetDescription, "%s",
+                  "Rising sixteenths over two octaves with an accent on every beat.");
+    std::snprintf(plug->presetUsage, sizeof plug->presetUsage, "%s",
+                  "Hold a triad in key area 1; the mod wheel opens the gate.");
+    const int button = !std::strcmp(panel, "info") ? kBoxInfo : kBoxSettings;
+    if (IControl* c = plug->getControlManager()->getGlobalControl(button)) {
+        IMouseMod left(true, false);
+        const IRECT r = *c->GetRECT();
+        g->OnMouseDown((r.L + r.R) / 2, (r.T + r.B) / 2, &left);
+        g->OnMouseUp((r.L + r.R) / 2, (r.T + r.B) / 2, &left);
+    }
+    IRECT all(0, 0, g->Width(), g->Height());
+    g->Draw(&all);
+}
+
 bool writeSnapshot(IGraphicsLinux* g, const char* path) {
     IRECT all(0, 0, g->Width(), g->Height());
     g->Draw(&all);
@@ -89,12 +116,16 @@ bool writeSnapshot(IGraphicsLinux* g, const char* path) {
 int main(int argc, char** argv) {
     const char* snapshot = nullptr;
     const char* scriptPath = nullptr;
+    const char* panel = nullptr;
     bool saveDialog = false;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--snapshot") && i + 1 < argc) {
             snapshot = argv[++i];
         } else if (!std::strcmp(argv[i], "--script") && i + 1 < argc) {
             scriptPath = argv[++i];
+        } else if (!std::strcmp(argv[i], "--open") && i + 1 < argc &&
+                   (!std::strcmp(argv[i + 1], "info") || !std::strcmp(argv[i + 1], "settings"))) {
+            panel = argv[++i];
         } else if (!std::strcmp(argv[i], "--save-dialog")) {
             saveDialog = true;
         } else {
@@ -116,10 +147,14 @@ int main(int argc, char** argv) {
         }
     }
 
+    Halvo::setEditorResourceFolder(resourceDir());
     auto plug = std::make_unique<Halvo>(IPlugInstanceInfo());
-    auto* g = new IGraphicsLinux(plug.get(), DemoPanel::kWidth, DemoPanel::kHeight, kFps);
-    DemoPanel::Build(plug.get(), g);
-    plug->AttachGraphics(g);
+    auto* g = static_cast<IGraphicsLinux*>(plug->GetGUI());
+    if (!g) {
+        std::fprintf(stderr, "quilo-editor: no editor: its resources are missing in %s\n",
+                     resourceDir().c_str());
+        return 1;
+    }
 
     if (snapshot) {
         g->OpenWindow(nullptr);
@@ -127,6 +162,7 @@ int main(int argc, char** argv) {
             EditorDriver driver(g);
             if (!driver.RunScript(script, std::cerr)) return 1;
         }
+        if (panel) openPanel(plug.get(), g, panel);
         return writeSnapshot(g, snapshot) ? 0 : 1;
     }
 

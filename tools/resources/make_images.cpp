@@ -3,8 +3,12 @@
 // "coded" makes the same files with every frame one flat opaque colour (R = id - 100, G = frame
 // number from 1, B = 0x5A), so that tests can tell by a pixel which image and frame was drawn.
 //
-//   make_images product|coded <output folder> [<Carlito folder>]
+//   make_images product|coded <output folder> [<Carlito folder> [<layout>]]
+//
+// With a layout (resources/skin/Quilo.layout) the background takes the editor's size (rectangle
+// 168) and draws its sections, labels, text screens, step columns and keys where the controls lie.
 #include "ImageTable.h"
+#include "Layout.h"
 #include "Painter.h"
 
 #include <cmath>
@@ -156,63 +160,167 @@ void padlock(Painter& p, bool locked) {
         p.fill(unite(arc(cx + 3, 6, 4, -90, 90, 2), segment(cx + 7, 6, cx + 7, 9, 2)), ink);
 }
 
+// The layout the background and the About image are drawn to (make_images' fourth argument).
+const Layout* gLayout = nullptr;
+
+struct Rect {
+    int l = 0, t = 0, r = 0, b = 0;
+};
+
+Rect rectangleOf(int n) {
+    Rect r;
+    if (gLayout) gLayout->rectangle(n, &r.l, &r.t, &r.r, &r.b);
+    return r;
+}
+
+// The box an entry's control covers; the knobs are the only labelled points.
+Rect boxOf(const LayoutEntry& e) {
+    Rect r;
+    gLayout->rectangle(e.number, &r.l, &r.t, &r.r, &r.b);
+    if (e.kind != LayoutEntry::kPoint) return r;
+    r.r = r.l + kKnobSize;
+    r.b = r.t + kKnobSize;
+    return r;
+}
+
+const PaintColour kLabel{150, 158, 168, 255};
+constexpr int kLabelSize = 10;
+
+void screen(Painter& p, Rect r) {
+    p.fill(roundRect(r.l - 3.0f, r.t - 2.0f, r.r + 3.0f, r.b + 2.0f, 3), kEdge);
+    p.fill(roundRect(r.l - 2.0f, r.t - 1.0f, r.r + 2.0f, r.b + 1.0f, 2), kScreen);
+}
+
+void label(Painter& p, const LayoutEntry& e, const LayoutLook& look) {
+    const Rect r = boxOf(e);
+    // A row's label goes beside its first rectangle.
+    const float cx = (r.l + r.r) / 2.0f;
+    switch (look.kind) {
+    case LayoutLook::kAbove:
+        p.text(look.text, cx, r.t - 5.0f, kLabelSize, true, kLabel);
+        break;
+    case LayoutLook::kBelow:
+        p.text(look.text, cx, r.b + 11.0f, kLabelSize, true, kLabel);
+        break;
+    case LayoutLook::kLeft:
+        p.text(look.text, r.l - 8.0f, (r.t + r.b) / 2.0f + 4, kLabelSize, true, kLabel, 1);
+        break;
+    default:
+        break;
+    }
+}
+
+// The chord keyboard's 36 keys in equal cells, white and black as on a piano, with the strip
+// below where the base key is marked.
+void keyboard(Painter& p, Rect r) {
+    static const bool black[12] = {false, true,  false, true,  false, false,
+                                   true,  false, true,  false, true,  false};
+    constexpr int kKeyWidth = 16, kKeyHeight = 31, kMarkerTop = 32, kMarkerBottom = 38;
+    p.fill(roundRect(r.l - 3.0f, r.t - 3.0f, r.r + 3.0f, r.b + 3.0f, 3), kEdge);
+    for (int k = 0; k < 36; ++k) {
+        const int x = r.l + kKeyWidth * k;
+        const bool b = black[k % 12];
+        p.fillGradient(roundRect(x + 0.5f, r.t + 0.5f, x + kKeyWidth - 0.5f, r.t + kKeyHeight - 0.5f, 1.5f),
+                       b ? PaintColour{58, 62, 70, 255} : PaintColour{236, 236, 232, 255},
+                       b ? PaintColour{30, 32, 37, 255} : PaintColour{196, 196, 190, 255}, r.t,
+                       r.t + kKeyHeight);
+        if (k % 12 == 0)
+            p.text(k == 0 ? "C" : (k == 12 ? "C'" : "C''"), x + kKeyWidth / 2.0f, r.t + kKeyHeight - 4.0f, 9,
+                   true, {120, 120, 116, 255});
+        p.fill(roundRect(x + 1.0f, r.t + kMarkerTop, x + kKeyWidth - 1.0f, r.t + kMarkerBottom, 1),
+               {40, 43, 49, 255});
+    }
+}
+
+// The step editor's screen: its 32 columns of 24 pixels from one right of its left, the beat
+// groups of four shaded, and room above for the pattern marks and below for the step numbers.
+void stepScreen(Painter& p, Rect r) {
+    const int barsLeft = r.l + 1;
+    p.fill(roundRect(r.l - 4.0f, r.t - 4.0f, r.r + 4.0f, r.b + 22.0f, 4), kEdge);
+    p.fill(roundRect(r.l - 3.0f, r.t - 3.0f, r.r + 3.0f, r.b + 21.0f, 3), kScreen);
+    for (int s = 0; s < 32; ++s) {
+        const int x = barsLeft + 24 * s;
+        const PaintColour column = (s / 4) % 2 ? PaintColour{22, 24, 29, 255} : PaintColour{27, 30, 36, 255};
+        p.rect(x, r.t, 21, r.b - r.t, column);
+    }
+    for (int y = r.t + 27; y < r.b; y += 28)
+        p.rect(r.l, y, r.r - r.l, 1, {34, 37, 44, 255});
+}
+
+// The scene strip's 16 columns of 18 pixels.
+void sceneScreen(Painter& p, Rect r) {
+    screen(p, r);
+    for (int c = 0; c < 16; ++c)
+        p.rect(r.l + 18 * c + 2, r.t + 2, 17, r.b - r.t - 15, {26, 29, 34, 255});
+}
+
 void background(Painter& p) {
     float w = static_cast<float>(p.Width()), h = static_cast<float>(p.Height());
     p.fillGradient(roundRect(0, 0, w, h, 0), kPanelTop, kPanelBottom, 0, h);
     // Brushed texture: faint alternating rows.
     for (int y = 0; y < p.Height(); y += 3)
         p.rect(0, y, p.Width(), 1, withAlpha(kWhite, 5));
-    // Header with the product's name.
-    p.fillGradient(roundRect(0, 0, w, 46, 0), {24, 26, 30, 255}, {18, 19, 23, 255}, 0, 46);
-    p.rect(0, 46, p.Width(), 2, kAccentBottom);
-    p.text("QUILO", 22, 33, 28, true, kInk, -1);
-    p.text("MIDI ARPEGGIATOR  \xb7  STEP SEQUENCER", 118, 32, 12, false, kDimInk, -1);
-    p.text("Halvo", w - 22, 32, 18, true, kAccent, 1);
+    if (!gLayout) return;
+    // The header: the product's name where the about hot spot lies, the maker's where the web
+    // link lies.
+    const Rect about = rectangleOf(20), link = rectangleOf(165);
+    const float header = static_cast<float>(rectangleOf(138).b + 5);
+    p.fillGradient(roundRect(0, 0, w, header, 0), {24, 26, 30, 255}, {18, 19, 23, 255}, 0, header);
+    p.rect(0, static_cast<int>(header), p.Width(), 2, kAccentBottom);
+    p.text("QUILO", about.l + 6.0f, (about.t + about.b) / 2.0f + 10, 28, true, kInk, -1);
+    p.text("ARP \xb7 STEP SEQUENCER", about.l + 96.0f, (about.t + about.b) / 2.0f + 9, 10, false, kDimInk,
+           -1);
+    p.text("Halvo", (link.l + link.r) / 2.0f, (link.t + link.b) / 2.0f + 6, 18, true, kAccent);
 
-    struct Section {
-        float l, t, r, b;
-        const char* title;
-        bool screen;
-    };
-    const Section sections[] = {
-        {12, 60, 236, 406, "KEY AREA", false}, {246, 60, 988, 406, "PATTERN", true},
-        {12, 418, 496, 548, "STEPS", false},   {506, 418, 988, 548, "CHORD MEMORY", false},
-        {12, 560, 988, 668, "SCENES", false},
-    };
-    for (const Section& s : sections) {
+    for (const LayoutSection& s : gLayout->sections) {
         p.fill(roundRect(s.l, s.t, s.r, s.b, 5), kEdge);
-        p.fill(roundRect(s.l + 1, s.t + 1, s.r - 1, s.b - 1, 4), kSectionEdge);
-        p.fillGradient(roundRect(s.l + 2, s.t + 2, s.r - 2, s.b - 2, 3), kSection, {29, 31, 36, 255}, s.t,
-                       s.b);
-        p.text(s.title, s.l + 10, s.t + 15, 11, true, kDimInk, -1);
-        if (s.screen) {
-            p.fill(roundRect(s.l + 8, s.t + 22, s.r - 8, s.b - 8, 3), kScreen);
-            for (float x = s.l + 20; x < s.r - 10; x += 24)
-                p.rect(static_cast<int>(x), static_cast<int>(s.t + 26), 1, static_cast<int>(s.b - s.t - 38),
-                       {30, 33, 38, 255});
-            for (float y = s.t + 52; y < s.b - 10; y += 28)
-                p.rect(static_cast<int>(s.l + 12), static_cast<int>(y), static_cast<int>(s.r - s.l - 24), 1,
-                       {24, 26, 30, 255});
+        p.fill(roundRect(s.l + 1.0f, s.t + 1.0f, s.r - 1.0f, s.b - 1.0f, 4), kSectionEdge);
+        p.fillGradient(roundRect(s.l + 2.0f, s.t + 2.0f, s.r - 2.0f, s.b - 2.0f, 3), kSection,
+                       {29, 31, 36, 255}, s.t, s.b);
+        p.text(s.title, s.l + 10.0f, s.t + 14.0f, 10, true, withAlpha(kAccent, 200), -1);
+    }
+    stepScreen(p, rectangleOf(36));
+    sceneScreen(p, rectangleOf(118));
+    for (const LayoutEntry& e : gLayout->entries) {
+        for (const LayoutLook& look : e.looks) {
+            if (look.kind == LayoutLook::kScreen) {
+                for (int i = 0; i < e.count; ++i) {
+                    Rect r;
+                    gLayout->rectangle(e.number + i, &r.l, &r.t, &r.r, &r.b);
+                    screen(p, r);
+                }
+            } else if (look.kind == LayoutLook::kKeys) {
+                keyboard(p, boxOf(e));
+            } else {
+                label(p, e, look);
+            }
         }
     }
-    for (float x : {5.0f, w - 6}) // screws
-        for (float y : {53.0f, h - 6}) {
-            p.fill(circle(x, y, 3), {70, 74, 82, 255});
-            p.fill(segment(x - 2, y, x + 2, y, 1), kEdge);
+    for (const LayoutText& t : gLayout->texts)
+        p.text(t.text, t.x, t.baseline, t.size, true, kLabel, t.align);
+    for (float x : {4.0f, w - 5}) // screws
+        for (float y : {header + 8, h - 5}) {
+            p.fill(circle(x, y, 2.5f), {70, 74, 82, 255});
+            p.fill(segment(x - 1.5f, y, x + 1.5f, y, 1), kEdge);
         }
 }
 
 void about(Painter& p) {
     float w = static_cast<float>(p.Width()), h = static_cast<float>(p.Height());
+    // The lower band is light, with room for the version text the editor draws in black there.
+    float band = h * 0.62f;
+    if (gLayout) {
+        const Rect box = rectangleOf(167), text = rectangleOf(21);
+        band = std::fmin(band, static_cast<float>(text.t - box.t - 12));
+    }
     p.fill(roundRect(0, 0, w, h, 6), kEdge);
-    p.fillGradient(roundRect(1, 1, w - 1, h - 1, 5), {40, 43, 50, 255}, {22, 24, 28, 255}, 0, h * 0.62f);
-    p.rect(1, static_cast<int>(h * 0.62f), p.Width() - 2, 3, kAccentBottom);
-    // The lower band is light: the version text is drawn there in black.
-    p.fill(roundRect(1, h * 0.62f + 3, w - 1, h - 1, 5), {232, 228, 220, 255});
-    p.rect(1, static_cast<int>(h * 0.62f) + 3, p.Width() - 2, 6, {232, 228, 220, 255});
-    p.text("Quilo", w / 2, 84, 60, true, kInk);
-    p.text("MIDI arpeggiator and step sequencer", w / 2, 116, 16, false, kAccent);
-    p.text("by Halvo", w / 2, 140, 14, false, kDimInk);
+    p.fillGradient(roundRect(1, 1, w - 1, h - 1, 5), {40, 43, 50, 255}, {22, 24, 28, 255}, 0, band);
+    p.rect(1, static_cast<int>(band), p.Width() - 2, 3, kAccentBottom);
+    p.fill(roundRect(1, band + 3, w - 1, h - 1, 5), {232, 228, 220, 255});
+    p.rect(1, static_cast<int>(band) + 3, p.Width() - 2, 6, {232, 228, 220, 255});
+    p.text("Quilo", w / 2, band * 0.5f + 12, 60, true, kInk);
+    p.text("MIDI arpeggiator and step sequencer", w / 2, band * 0.5f + 44, 16, false, kAccent);
+    p.text("by Halvo", w / 2, band * 0.5f + 66, 14, false, kDimInk);
     p.text("Click anywhere to close", w / 2, h - 14, 11, false, {110, 104, 96, 255});
 }
 
@@ -304,7 +412,12 @@ void drawProductFrame(Painter& p, const ImageSpec& img, int frame) {
     std::fprintf(stderr, "make_images: nothing draws %s\n", img.name);
 }
 
-bool writeImage(const ImageSpec& img, bool coded, const std::string& folder) {
+bool writeImage(ImageSpec img, bool coded, const std::string& folder) {
+    if (img.id == 101 && gLayout) {
+        const Rect editor = rectangleOf(168);
+        img.frameWidth = editor.r;
+        img.frameHeight = editor.b;
+    }
     LICE_MemBitmap bmp(img.frameWidth, img.frameHeight * img.frames);
     LICE_Clear(&bmp, 0);
     for (int f = 1; f <= img.frames; ++f) {
@@ -328,11 +441,21 @@ bool writeImage(const ImageSpec& img, bool coded, const std::string& folder) {
 
 int main(int argc, char** argv) {
     if (argc < 3 || (std::strcmp(argv[1], "product") != 0 && std::strcmp(argv[1], "coded") != 0)) {
-        std::fprintf(stderr, "usage: make_images product|coded <output folder> [<Carlito folder>]\n");
+        std::fprintf(stderr,
+                     "usage: make_images product|coded <output folder> [<Carlito folder>|- [<layout>]]\n");
         return 2;
     }
     bool coded = std::strcmp(argv[1], "coded") == 0;
-    if (argc > 3) Painter::setFontFolder(argv[3]);
+    if (argc > 3 && std::strcmp(argv[3], "-") != 0) Painter::setFontFolder(argv[3]);
+    static Layout layout;
+    if (argc > 4) {
+        std::string error;
+        if (!readLayout(argv[4], &layout, &error)) {
+            std::fprintf(stderr, "make_images: %s\n", error.c_str());
+            return 1;
+        }
+        gLayout = &layout;
+    }
     bool ok = true;
     for (const ImageSpec& img : kImageTable)
         ok = writeImage(img, coded, argv[2]) && ok;

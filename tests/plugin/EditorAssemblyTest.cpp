@@ -1,0 +1,349 @@
+#ifdef QUILO_RESOURCE_DIR
+#include "IPlugStructs.h"
+#include "ChordMemory.h"
+#include "ControlManager.h"
+#include "HalvoHarness.h"
+#include "HeadlessView.h"
+#include "ICustomKnobMultiControl.h"
+#include "IGraphicsLinux.h"
+#include "IPopupMenu.h"
+#include "ParamMap.h"
+#include "PatternView.h"
+#include "PresetBoxes.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+namespace {
+
+using namespace ParamMap;
+
+// A Halvo built with the generated resources, so with its whole editor, opened headless; menus
+// are answered with "no choice" and the first entry of each is kept.
+struct FullEditor {
+    FullEditor() {
+        Halvo::setEditorResourceFolder(QUILO_RESOURCE_DIR);
+        plug = std::make_unique<harness::Plug>();
+        Halvo::setEditorResourceFolder("");
+        g = static_cast<IGraphicsLinux*>(halvo().GetGUI());
+        if (!g) return;
+        view = static_cast<HeadlessView*>(static_cast<ViewBackend*>(g->OpenWindow(nullptr)));
+        view->chooser = [this](IPopupMenu* menu, MenuChoice*) {
+            menus.push_back(menu->GetNItems() ? menu->GetItem(0)->GetText() : "");
+            return false;
+        };
+    }
+    Halvo& halvo() { return *plug->halvo; }
+    IControl* at(int i) const { return g->GetControl(i); }
+    ControlManager& registry() { return *halvo().getControlManager(); }
+    void click(IControl* c, const IMouseMod& mod) {
+        IMouseMod m = mod;
+        const IRECT r = c->GetTargetRECT();
+        g->OnMouseDown((r.L + r.R) / 2, (r.T + r.B) / 2, &m);
+        g->OnMouseUp((r.L + r.R) / 2, (r.T + r.B) / 2, &m);
+    }
+
+    std::unique_ptr<harness::Plug> plug;
+    IGraphicsLinux* g = nullptr;
+    HeadlessView* view = nullptr;
+    std::vector<std::string> menus;
+};
+
+// The control indices are stored by MIDI-learn slots, so the attach order is part of the format.
+TEST(EditorAssembly, ControlsKeepTheirStoredOrder) {
+    FullEditor e;
+    ASSERT_NE(e.g, nullptr);
+    EXPECT_EQ(e.g->GetNControls(), 56321);
+    struct Expect {
+        int index;
+        int param;
+        int second;
+        int kind;
+        int tag;
+    };
+    const Expect table[] = {
+        {0, -1, -1, -1, -1},                                           // background
+        {1, -1, -1, -1, -1},                                           // incoming-note lamp, key area 1
+        {5, kSceneStrip, -1, -1, -1},                                  // scene strip
+        {6, midiLearnSlot(0), -1, -1, -1},                             // first MIDI-learn slot
+        {133, midiLearnSlot(127), -1, -1, -1},                         // last one
+        {134, kCCTeach, -1, -1, -1},                                   // row 5
+        {135, kCCTeachSelection, -1, -1, -1},                          // row 6
+        {138, kKeyAreaSelection, kKeyAreaCopyMenu, -1, -1},            // row 8
+        {143, kPatternStepMode, -1, -1, -1},                           // row 11
+        {145, kGlobalVolume, kMidiLearnMenu, -1, -1},                  // row 13
+        {147, kSelectionTool, -1, -1, -1},                             // row 15
+        {148, kDrawTool, -1, -1, -1},                                  //
+        {163, kApplyChordSelection, -1, -1, -1},                       // row 20
+        {164, kCMBoxLeft, -1, -1, -1},                                 // row 21
+        {170, kCMInvLeft, -1, -1, -1},                                 //
+        {171, kCMInvRight, -1, -1, -1},                                //
+        {172, kControlZoneSync, -1, -1, -1},                           // row 22
+        {173, pattern(kRate, 0, 0), kMidiLearnMenu, -1, -1},           // row 23, key area 1, pattern 1
+        {176, step(kStepOnOff, 0, 0, 0), -1, 0, 0},                    // row 26
+        {207, step(kStepOnOff, 0, 0, 31), -1, 0, 31},                  //
+        {214, pattern(kSwing, 0, 0), kMidiLearnMenu, -1, -1},          // row 33
+        {215, pattern(kRate, 0, 1), kMidiLearnMenu, -1, -1},           // pattern 2
+        {677, keyArea(kKeyAreaOnOff, 0), -1, 12, 0},                   // row 34
+        {678, keyArea(kArpOnNoteCount, 0), kMidiLearnMenu, -1, -1},    // row 35
+        {692, keyArea(kKeyAreaPatterns, 0), kPatternCopyMenu, -1, -1}, // row 42
+        {693, pattern(kRate, 1, 0), kMidiLearnMenu, -1, -1},           // key area 2
+        {1197, keyArea(kKeyAreaOnOff, 1), -1, 12, 1},                  //
+        {2253, lane(kResetOnPatternReset, 0, 0, 0), -1, -1, -1},       // initPatternView
+        {2254, lane(kDirection, 0, 0, 0), -1, -1, -1},                 //
+        {2255, step(kStepNoteList, 0, 0, 0), -1, 1, -1},               // value holder
+        {2287, laneSwitch(0, 0, 0, 0), -1, -1, -1},                    // lane step switch
+        {2253 + 66 * 9 + 2, ccStep(0, 0, 0, 0), -1, 1, -1},            // first CC lane's holder
+        {2253 + 66 * 16 + 34, laneSwitch(0, 0, 16, 0), -1, -1, -1},    // last lane's first switch
+        {56108, laneSwitch(3, 11, 16, 31), -1, -1, -1},                //
+        {56109, scene(kSceneStepLength, 0, 0), -1, -1, -1},            // initSceneView
+        {56125, scene(kSceneStepPattern, 0, 0), -1, -1, -1},           //
+        {56141, scene(kSceneStepRepeat, 0, 0), -1, -1, -1},            //
+        {56300, scene(kSceneStepRepeat, 3, 15), -1, -1, -1},           //
+        {56301, -1, -1, 5, -1},                                        // about hot spot
+        {56302, -1, -1, 11, -1},                                       // web-link hot spot
+        {56305, kChordMemorySelection, -1, 10, -1},                    // chord-slot selector
+        {56309, kSettingNoteNames, -1, -1, -1},                        // settings switches
+        {56315, kSettingGateLengthInSteps, -1, -1, -1},                //
+        {56316, kStepEditor, kResetStepsMenu, -1, -1},                 // step editor
+        {56319, -1, -1, 5, -1},                                        // about box
+    };
+    for (const Expect& x : table) {
+        IControl* c = e.at(x.index);
+        ASSERT_NE(c, nullptr) << x.index;
+        EXPECT_EQ(c->ParamIdx(), x.param) << x.index;
+        EXPECT_EQ(c->secondParamIdx, x.second) << x.index;
+        EXPECT_EQ(c->kind, x.kind) << x.index;
+        EXPECT_EQ(c->tag, x.tag) << x.index;
+    }
+    EXPECT_EQ(e.at(56316), e.halvo().editor.patternView);
+    EXPECT_EQ(e.at(56317), e.halvo().editor.presetInfoPanel);
+    EXPECT_EQ(e.at(56318), e.halvo().editor.settingsPanel);
+    EXPECT_EQ(e.at(56319), e.halvo().editor.aboutBox);
+    EXPECT_EQ(e.at(56320), e.halvo().editor.aboutText);
+}
+
+TEST(EditorAssembly, TheRegistryFilesTheControlsWithTheirKeys) {
+    FullEditor e;
+    ASSERT_NE(e.g, nullptr);
+    ControlManager& r = e.registry();
+    EXPECT_EQ(r.getKeyAreaPatternControl(1, 2, kGate), e.at(173 + 520 + 42 * 2 + 40));
+    EXPECT_EQ(r.getKeyAreaPatternControl(0, 0, kStepOnOff, 5), e.at(176 + 5));
+    EXPECT_EQ(r.getKeyAreaGlobalControl(2, kKeyAreaVolume)->ParamIdx(), keyArea(kKeyAreaVolume, 2));
+    EXPECT_EQ(r.getKeyAreaPatternStepDataControl(3, 11, 12, 7)->ParamIdx(), ccStep(3, 11, 3, 7));
+    EXPECT_EQ(r.getKeyAreaPatternDataControl(0, 1, 4, kLaneSwitch)->ParamIdx(), laneSwitch(0, 1, 4, 0));
+    // Lanes 9-16 take the switch block of the CC lanes.
+    EXPECT_EQ(r.getKeyAreaPatternDataControlByIndex(2, 3, 10, kLaneSwitch, 31)->ParamIdx(),
+              laneSwitch(2, 3, 10, 31));
+    EXPECT_EQ(r.getSceneControl(1, kSceneStepPattern, 4)->ParamIdx(), scene(kSceneStepPattern, 1, 4));
+    EXPECT_EQ(r.getMIDILearnControl(64), e.at(6 + 64));
+    for (int param : {kCCTeach, kCCTeachSelection, kPatternStepMode, kPatternCCSelection, kRandomize,
+                      kApplyChordSelection, kCMInvLeft, kSettingGateLengthInSteps})
+        EXPECT_NE(r.getGlobalControl(param), nullptr) << param;
+    for (int param : {kGlobalVolume, kControlZoneSync, kResize, kKeyAreaSelection})
+        EXPECT_EQ(r.getGlobalControl(param), nullptr) << param;
+    // In the key area's clipboard or not.
+    const KeyAreaControlStore* store = r.getKeyAreaControlStore(0);
+    int outside = 0;
+    for (const GlobalControl& entry : store->keyAreaEntries)
+        outside += entry.inClipboard ? 0 : 1;
+    EXPECT_EQ(store->keyAreaEntries.size(), 16u);
+    EXPECT_EQ(outside, 7);
+}
+
+TEST(EditorAssembly, ControlsSitWhereTheSkinPlacesThem) {
+    FullEditor e;
+    ASSERT_NE(e.g, nullptr);
+    const Halvo& h = e.halvo();
+    // The editor takes rectangle 168's size.
+    EXPECT_EQ(e.g->Width(), h.skinRect(168).W());
+    EXPECT_EQ(e.g->Height(), h.skinRect(168).H());
+    EXPECT_EQ(h.editor.fullHeight, h.skinRect(168).H());
+    EXPECT_EQ(h.editor.compactHeight, 432);
+    // A control at a point: the point's left and top, one frame of its bitmap.
+    const IRECT gate = *e.at(173 + 40)->GetRECT();
+    EXPECT_EQ(gate.L, h.skinRect(0).L);
+    EXPECT_EQ(gate.T, h.skinRect(0).T);
+    EXPECT_EQ(gate.W(), 36);
+    EXPECT_EQ(gate.H(), 36);
+    const IRECT lamp = *e.at(2)->GetRECT();
+    EXPECT_EQ(lamp.L, h.skinRect(28).L);
+    EXPECT_EQ(lamp.H(), 9);
+    // The pattern's step switches and every lane's share rectangles 37 to 68.
+    for (int s : {0, 13, 31}) {
+        const IRECT expected = h.skinRect(37 + s);
+        const IRECT patternSwitch = *e.at(176 + s)->GetRECT();
+        const IRECT laneSwitch = *e.at(2253 + 66 * 5 + 34 + s)->GetRECT();
+        EXPECT_TRUE(patternSwitch == expected) << s;
+        EXPECT_TRUE(laneSwitch == expected) << s;
+    }
+    // The value holders lie in an empty rectangle and are never hit.
+    EXPECT_TRUE(e.at(2255)->GetRECT()->Empty());
+}
+
+TEST(EditorAssembly, EveryStepSwitchShowsOnAndTheFirstPatternIsShown) {
+    FullEditor e;
+    ASSERT_NE(e.g, nullptr);
+    int off = 0;
+    for (int t = 0; t < kKeyAreas; ++t)
+        for (int p = 0; p < kPatterns; ++p) {
+            for (int s = 0; s < kSteps; ++s) {
+                off += e.registry().getKeyAreaPatternControl(t, p, kStepOnOff, s)->value != 1.0;
+                for (int k = 0; k < kLanes; ++k)
+                    off += e.registry().getKeyAreaPatternDataControlByIndex(t, p, k, kLaneSwitch, s)->value !=
+                           1.0;
+            }
+        }
+    EXPECT_EQ(off, 0);
+    // Key area 1, pattern 1 is shown; the other patterns and key areas are hidden.
+    EXPECT_FALSE(e.registry().getKeyAreaPatternControl(0, 0, kGate)->hidden);
+    EXPECT_TRUE(e.registry().getKeyAreaPatternControl(0, 1, kGate)->hidden);
+    EXPECT_TRUE(e.registry().getKeyAreaPatternControl(1, 0, kGate)->hidden);
+    EXPECT_TRUE(e.registry().getKeyAreaGlobalControl(2, kKeyAreaVolume)->hidden);
+    EXPECT_FALSE(e.registry().getKeyAreaGlobalControl(0, kKeyAreaVolume)->hidden);
+    // Free mode off: the rate knob, not the free one.
+    EXPECT_FALSE(e.registry().getKeyAreaPatternControl(0, 0, kRate)->hidden);
+    EXPECT_TRUE(e.registry().getKeyAreaPatternControl(0, 0, kRateFreeMode)->hidden);
+    EXPECT_TRUE(e.halvo().editor.aboutBox->hidden);
+    EXPECT_TRUE(e.halvo().editor.aboutText->hidden);
+}
+
+TEST(EditorAssembly, RightClicksOpenTheirMenus) {
+    FullEditor e;
+    ASSERT_NE(e.g, nullptr);
+    const IMouseMod right(false, true);
+    struct Case {
+        IControl* control;
+        const char* firstEntry;
+    };
+    const Case cases[] = {
+        {e.at(145), "MIDI learn"},                                               // global volume
+        {e.registry().getKeyAreaPatternControl(0, 0, kGate), "MIDI learn"},      // a pattern knob
+        {e.registry().getKeyAreaGlobalControl(0, kKeyAreaVolume), "MIDI learn"}, // a key-area knob
+        {e.halvo().editor.patternView, "Toggle On/Off"},                         // the step editor
+        {e.registry().getKeyAreaGlobalControl(0, kKeyAreaPatterns), "Copy"},     // pattern copy
+        {e.at(138), "Copy"},                                                     // key-area copy
+    };
+    for (const Case& c : cases) {
+        e.menus.clear();
+        e.click(c.control, right);
+        ASSERT_EQ(e.menus.size(), 1u) << c.control->ParamIdx();
+        EXPECT_EQ(e.menus[0], c.firstEntry) << c.control->ParamIdx();
+    }
+    // The step editor's menu ends with "Reset steps"; the pattern copy menu offers three entries,
+    // the key-area copy menu all five.
+    EXPECT_STREQ(e.halvo().GetParam(kResetStepsMenu)->GetDisplayText(4), "Reset steps");
+}
+
+// The shown lane's step switches lie over the pattern's: with the first lane (ORDER) shown, a
+// click on a step's switch turns that lane's step off and on.
+TEST(EditorAssembly, AClickOnAStepSwitchChangesTheShownLanesStep) {
+    FullEditor e;
+    ASSERT_NE(e.g, nullptr);
+    IControl* third = e.registry().getKeyAreaPatternDataControlByIndex(0, 0, 0, kLaneSwitch, 2);
+    ASSERT_FALSE(third->hidden);
+    const IMouseMod left(true, false);
+    e.click(third, left);
+    EXPECT_EQ(e.plug->param(laneSwitch(0, 0, 0, 2)), 0.0);
+    EXPECT_EQ(e.plug->param(step(kStepOnOff, 0, 0, 2)), 1.0);
+    e.click(third, left);
+    EXPECT_EQ(e.plug->param(laneSwitch(0, 0, 0, 2)), 1.0);
+}
+
+TEST(EditorAssembly, MidiLearnDrivesTheControlItsSlotNames) {
+    FullEditor e;
+    ASSERT_NE(e.g, nullptr);
+    const int volumeKnob = 145;
+    e.halvo().setPendingMidiLearnControl(volumeKnob);
+    e.plug->in(0, 0xB0, 20, 127);
+    EXPECT_EQ(e.plug->param(midiLearnSlot(20)), volumeKnob);
+    EXPECT_EQ(e.at(volumeKnob)->value, 1.0);
+    EXPECT_EQ(e.plug->param(kGlobalVolume), e.halvo().GetParam(kGlobalVolume)->GetMax());
+    // A slot naming an index past the list learns nothing and lets the message pass.
+    e.plug->setParam(midiLearnSlot(21), 60000);
+    e.plug->take();
+    e.plug->in(0, 0xB0, 21, 5);
+    EXPECT_EQ(e.plug->take().size(), 1u);
+}
+
+TEST(EditorAssembly, TheChordTableNamesThePresetChords) {
+    FullEditor e;
+    ASSERT_NE(e.g, nullptr);
+    const IParam* chords = e.halvo().GetParam(kApplyChordSelection);
+    ASSERT_GE(chords->GetNDisplayTexts(), 2);
+    EXPECT_STREQ(chords->GetDisplayText(0), "Major");
+    EXPECT_EQ(e.halvo().getEngine().chordMemory->getPreChordCount(), chords->GetNDisplayTexts());
+}
+
+TEST(EditorAssembly, MissingResourcesLeaveTheInstanceWithoutAnEditor) {
+    Halvo::setEditorResourceFolder("/nonexistent-quilo-resources");
+    harness::Plug plug;
+    Halvo::setEditorResourceFolder("");
+    EXPECT_EQ(plug.halvo->GetGUI(), nullptr);
+    EXPECT_EQ(plug.halvo->editor.patternView, nullptr);
+    // It still plays.
+    plug.in(0, 0x90, 48, 100);
+    plug.block();
+    EXPECT_FALSE(plug.take().empty());
+}
+
+} // namespace
+#endif
+
+#ifdef QUILO_RESOURCE_DIR
+namespace {
+
+std::string textOf(ITextControl* c) {
+    char text[ITextControl::kMaxText] = {};
+    c->GetText(text, sizeof text);
+    return text;
+}
+
+TEST(EditorAssembly, RestoresAndResetsReachTheControls) {
+    FullEditor e;
+    ASSERT_NE(e.g, nullptr);
+    Halvo& h = e.halvo();
+    std::snprintf(h.presetName, sizeof h.presetName, "%s", "Glass Stairs");
+    std::snprintf(h.presetAuthor, sizeof h.presetAuthor, "%s", "Halvo");
+    ByteChunk chunk;
+    ASSERT_TRUE(h.SerializeState(&chunk));
+    h.resetAllControls();
+    EXPECT_EQ(textOf(h.editor.authorText), "");
+    EXPECT_EQ(h.getMainPresetBox()->getShownName(), Halvo::kNoPresetText);
+
+    // A restore shows the preset's texts and puts the selections back to their first entries.
+    IControl* selection = e.at(138);
+    selection->SetValueFromUserInput(1.0);
+    ASSERT_EQ(h.UnserializeState(&chunk, 0, false), 1);
+    EXPECT_EQ(textOf(h.editor.authorText), "Halvo");
+    EXPECT_EQ(h.getMainPresetBox()->getShownName(), "Glass Stairs");
+    EXPECT_EQ(selection->value, 0.0);
+    EXPECT_EQ(h.editor.chordSlotSelector->value, 0.0);
+
+    // A chord-memory preset goes back to slot 1, which the selector shows.
+    h.editor.chordSlotSelector->SetValueFromUserInput(0.5);
+    h.CMPresetLoaded();
+    EXPECT_EQ(h.editor.chordSlotSelector->value, 0.0);
+}
+
+TEST(EditorAssembly, LoadingAPresetGraysTheRangeAndChannelControls) {
+    FullEditor e;
+    ASSERT_NE(e.g, nullptr);
+    ControlManager& r = e.registry();
+    e.halvo().disableControlsWhenTransportRunning(true);
+    for (int t = 0; t < kKeyAreas; ++t)
+        for (int base :
+             {kKeyAreaStartNote, kKeyAreaEndNote, kKeyAreaBaseNote, kMidiInChannel, kMidiOutChannel})
+            EXPECT_TRUE(r.getKeyAreaGlobalControl(t, base)->grayed) << base << " " << t;
+    for (int button : {kBoxLeft, kBoxRight, kCMBoxLeft, kCMBoxRight})
+        EXPECT_TRUE(r.getGlobalControl(button)->grayed) << button;
+    EXPECT_FALSE(r.getGlobalControl(kCopyTool)->grayed);
+    e.halvo().disableControlsWhenTransportRunning(false);
+    EXPECT_FALSE(r.getKeyAreaGlobalControl(2, kMidiInChannel)->grayed);
+}
+
+} // namespace
+#endif
