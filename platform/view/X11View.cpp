@@ -292,28 +292,7 @@ void X11View::Handle(void* event) {
         XKeyEvent plain = e.xkey;
         plain.state &= ~unsigned(ControlMask);
         const int n = XLookupString(&plain, chars, sizeof chars, &sym, nullptr);
-        int code = ViewKey::kNone;
-        switch (sym) {
-        case XK_Up:
-            code = ViewKey::kUp;
-            break;
-        case XK_Down:
-            code = ViewKey::kDown;
-            break;
-        case XK_Left:
-            code = ViewKey::kLeft;
-            break;
-        case XK_Right:
-            code = ViewKey::kRight;
-            break;
-        case XK_space:
-            code = ViewKey::kSpace;
-            break;
-        default:
-            if (n == 1) code = ViewKey::FromChar(unsigned(sym));
-            break;
-        }
-        input.Key(code);
+        input.Key(X11KeyCode(sym, n == 1));
         break;
     }
     case FocusOut:
@@ -346,6 +325,23 @@ void X11View::HandleWhileModal(void* event) {
         break;
     default:
         break;
+    }
+}
+
+int X11KeyCode(unsigned long keysym, bool character) {
+    switch (keysym) {
+    case XK_Up:
+        return ViewKey::kUp;
+    case XK_Down:
+        return ViewKey::kDown;
+    case XK_Left:
+        return ViewKey::kLeft;
+    case XK_Right:
+        return ViewKey::kRight;
+    case XK_space:
+        return ViewKey::kSpace;
+    default:
+        return character ? ViewKey::FromChar(unsigned(keysym)) : ViewKey::kNone;
     }
 }
 

@@ -84,6 +84,10 @@ private:
     IParam* editParam = nullptr;
 };
 
+// The editor's key code of an X11 key symbol: the arrows and space by name, else the character
+// when the key gave one.
+int X11KeyCode(unsigned long keysym, bool character);
+
 // Runs url (a URL when it contains "http", else a file path) with xdg-open, without a shell:
 // whether the program could be started.
 bool OpenWithDesktop(const char* url);

@@ -276,28 +276,7 @@ void EditorDriver::X11Key(const std::string& keysymName, unsigned state) {
     const KeySym sym = XStringToKeysym(keysymName.c_str());
     if (sym == NoSymbol) return;
     if (!x11) {
-        int code = ViewKey::kNone;
-        switch (sym) {
-        case XK_Up:
-            code = ViewKey::kUp;
-            break;
-        case XK_Down:
-            code = ViewKey::kDown;
-            break;
-        case XK_Left:
-            code = ViewKey::kLeft;
-            break;
-        case XK_Right:
-            code = ViewKey::kRight;
-            break;
-        case XK_space:
-            code = ViewKey::kSpace;
-            break;
-        default:
-            if (sym < 0x100) code = ViewKey::FromChar(unsigned(sym));
-            break;
-        }
-        Input().Key(code);
+        Input().Key(X11KeyCode(sym, sym < 0x100));
         return;
     }
     Display* d = user->display;
