@@ -8,6 +8,9 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -257,6 +260,76 @@ TEST_F(Entry, TheOldViewComponentGivesNoControlWithoutAnEditor) {
     EXPECT_EQ(noErr, CloseComponent(view));
 }
 
+// Logs each mouse event as "kind x y" and the modifiers that are set.
+class MouseLog : public IControl {
+public:
+    MouseLog(IPlugBase* plug, IRECT r) : IControl(plug, r, -1) {}
+    void OnMouseDown(int x, int y, IMouseMod* mod) override { record("down", x, y, mod); }
+    void OnMouseUp(int x, int y, IMouseMod* mod) override { record("up", x, y, mod); }
+    void OnMouseDrag(int x, int y, int, int, IMouseMod* mod) override { record("drag", x, y, mod); }
+    void OnMouseDblClick(int x, int y, IMouseMod* mod) override { record("dbl", x, y, mod); }
+    void OnMouseOver(int x, int y, IMouseMod* mod) override { record("over", x, y, mod); }
+    bool Draw(IGraphics*) override { return true; }
+
+    std::vector<std::string> log;
+
+private:
+    void record(const char* kind, int x, int y, IMouseMod* mod) {
+        std::string line = std::string(kind) + " " + std::to_string(x) + " " + std::to_string(y);
+        for (const auto& [set, name] :
+             {std::pair{mod->L, " L"}, std::pair{mod->R, " R"}, std::pair{mod->S, " S"},
+              std::pair{mod->C, " C"}, std::pair{mod->A, " A"}})
+            if (set) line += name;
+        log.push_back(line);
+    }
+};
+
+// The window system's events reach the editor at editor points, with their buttons, click
+// counts and modifiers.
+TEST_F(Entry, TheCocoaViewHandsTheWindowSystemsEventsToTheEditor) {
+    auto* editor = new IGraphicsLinux(plug, 120, 80, 0);
+    auto* log = new MouseLog(plug, IRECT(0, 0, 120, 80));
+    editor->AttachControl(log);
+    editor->HandleMouseOver(true);
+    plug->AttachGraphics(editor);
+    void* factory = IPlugAUViewFactory::Init();
+    NSView* view = IPlugAUViewFactory::UIViewForAudioUnit(factory, unit, NSSize{0, 0});
+    ASSERT_NE(nullptr, view);
+    EXPECT_EQ(120.0, view->frameSize.width);
+    EXPECT_EQ(80.0, view->frameSize.height);
+    struct Case {
+        NSEventType type;
+        double x, y;
+        long clicks;
+        unsigned long flags;
+    };
+    // View points have their origin at the bottom left: (12, 70) is the editor's (10, 7).
+    const Case cases[] = {
+        {NSEventTypeLeftMouseDown, 12, 70, 1, 0},
+        {NSEventTypeLeftMouseDragged, 22, 60, 0, NSEventModifierFlagShift},
+        {NSEventTypeLeftMouseUp, 22, 60, 1, 0},
+        {NSEventTypeLeftMouseDown, 22, 60, 2, 0},
+        {NSEventTypeLeftMouseUp, 22, 60, 2, 0},
+        {NSEventTypeLeftMouseDown, 12, 70, 1, NSEventModifierFlagCommand | NSEventModifierFlagOption},
+        {NSEventTypeLeftMouseUp, 12, 70, 1, 0},
+        {NSEventTypeRightMouseDown, 12, 70, 1, NSEventModifierFlagControl},
+        {NSEventTypeRightMouseUp, 12, 70, 1, 0},
+        {NSEventTypeMouseMoved, 32, 50, 0, 0},
+    };
+    for (const Case& c : cases) {
+        const NSEvent event{c.type, NSPoint{c.x, c.y}, c.clicks, c.flags};
+        NSViewHandleEvent(view, &event);
+    }
+    EXPECT_EQ((std::vector<std::string>{"down 10 7 L", "drag 20 17 L S", "up 20 17 L", "dbl 20 17 L",
+                                        "up 20 17 L", "down 10 7 L R A", "up 10 7 L", "down 10 7 R C",
+                                        "up 10 7 R", "over 30 27 L"}),
+              log->log);
+    editor->Resize(200, 100);
+    EXPECT_EQ(200.0, view->frameSize.width);
+    EXPECT_EQ(100.0, view->frameSize.height);
+    IPlugAUViewFactory::Release(factory);
+}
+
 TEST_F(Entry, TheCocoaViewFactoryOpensTheEditorsViewWhenThereIsOne) {
     void* factory = IPlugAUViewFactory::Init();
     ASSERT_NE(nullptr, factory);
@@ -266,8 +339,9 @@ TEST_F(Entry, TheCocoaViewFactoryOpensTheEditorsViewWhenThereIsOne) {
     auto* editor = new IGraphicsLinux(plug, 120, 80, 0);
     plug->AttachGraphics(editor);
     NSView* view = IPlugAUViewFactory::UIViewForAudioUnit(factory, unit, NSSize{1, 1});
-    EXPECT_NE(nullptr, view);
-    EXPECT_EQ(static_cast<void*>(view), editor->GetWindow());
+    ASSERT_NE(nullptr, view);
+    EXPECT_NE(nullptr, view->handleEvent);
+    EXPECT_NE(nullptr, editor->GetWindow());
     IPlugAUViewFactory::Release(factory);
 
     // The old view component closes the editor's window when it closes.

@@ -215,6 +215,74 @@ TEST_F(QuiloAUPlaying, ParametersAreLimitedAndScheduledUntilTheFirstError) {
     EXPECT_EQ(10.0f, value);
 }
 
+std::vector<AudioUnitEvent> drainEvents() {
+    std::vector<AudioUnitEvent> events(kAUEventLogCapacity);
+    events.resize(AUEventLogDrain(events.data(), kAUEventLogCapacity));
+    return events;
+}
+
+void mouse(NSView* view, NSEventType type, double x, double y) {
+    const NSEvent event{type, NSPoint{x, y}, 1, 0};
+    NSViewHandleEvent(view, &event);
+}
+
+// The host hears of the editor's changes to the parameters it sees, and of no others: a drag on
+// the global volume knob in the view the host opened, and "MIDI output", which a restore sets
+// back to the virtual output as the editor would.
+TEST_F(QuiloAUPlaying, TheHostHearsTheEditorsChangesOfTheParametersItSees) {
+    ASSERT_EQ(noErr, AudioUnitInitialize(unit));
+    const AUCocoaUIBaseClass* viewClass = host.getClass()("Quilo_View_64_au");
+    ASSERT_NE(nullptr, viewClass);
+    void* factory = viewClass->init();
+    NSView* view = viewClass->uiViewForAudioUnit(factory, unit, NSSize{0, 0});
+    ASSERT_NE(nullptr, view);
+    ASSERT_GT(view->frameSize.height, 200.0);
+    drainEvents();
+
+    // The knob's centre in the skin is (764, 158); the view's origin is at its bottom left.
+    const double x = 764 + 2, y = view->frameSize.height - 158 - 3;
+    mouse(view, NSEventTypeLeftMouseDown, x, y);
+    mouse(view, NSEventTypeLeftMouseDragged, x, y + 10);
+    mouse(view, NSEventTypeLeftMouseDragged, x, y + 20);
+    mouse(view, NSEventTypeLeftMouseUp, x, y + 20);
+    // The press reaches the knob before the gesture begins; the drag's values come inside it.
+    const std::vector<AudioUnitEvent> events = drainEvents();
+    std::vector<AudioUnitEventType> types;
+    for (const AudioUnitEvent& e : events)
+        types.push_back(e.mEventType);
+    const auto begin = std::find(types.begin(), types.end(), kAudioUnitEvent_BeginParameterChangeGesture);
+    ASSERT_NE(types.end(), begin);
+    EXPECT_EQ(1, std::count(types.begin(), types.end(), kAudioUnitEvent_BeginParameterChangeGesture));
+    EXPECT_EQ(1, std::count(types.begin(), types.end(), kAudioUnitEvent_EndParameterChangeGesture));
+    EXPECT_EQ(kAudioUnitEvent_EndParameterChangeGesture, types.back());
+    EXPECT_GE(std::count(begin, types.end(), kAudioUnitEvent_ParameterValueChange), 2)
+        << "each drag step reaches the host";
+    for (const AudioUnitEvent& e : events) {
+        EXPECT_EQ(unit, e.mArgument.mParameter.mAudioUnit);
+        EXPECT_EQ(0u, e.mArgument.mParameter.mParameterID);
+        EXPECT_EQ(static_cast<AudioUnitScope>(kGlobal), e.mArgument.mParameter.mScope);
+        EXPECT_EQ(0u, e.mArgument.mParameter.mElement);
+    }
+    AudioUnitParameterValue volume = 0;
+    ASSERT_EQ(noErr, AudioUnitGetParameter(unit, 0, kGlobal, 0, &volume));
+    EXPECT_GT(volume, 64.0f) << "an upward drag turns the knob up from its default";
+
+    // The host sets "MIDI output" to "Host"; a restore of that state brings the virtual output
+    // back through the editor's path, and the host hears nothing of it.
+    constexpr AudioUnitParameterID kMidiOutput = 30477;
+    ASSERT_EQ(noErr, AudioUnitSetParameter(unit, kMidiOutput, kGlobal, 0, 0.0f, 0));
+    CFDictionaryRef state = saveState(unit);
+    drainEvents();
+    ASSERT_EQ(noErr, restoreState(unit, state));
+    CFRelease(state);
+    AudioUnitParameterValue output = 0;
+    ASSERT_EQ(noErr, AudioUnitGetParameter(unit, kMidiOutput, kGlobal, 0, &output));
+    EXPECT_EQ(1.0f, output);
+    for (const AudioUnitEvent& e : drainEvents())
+        EXPECT_NE(kMidiOutput, e.mArgument.mParameter.mParameterID);
+    viewClass->release(factory);
+}
+
 struct Notified {
     AudioUnitRenderActionFlags flags;
     UInt32 bus;
