@@ -3,6 +3,7 @@
 // the heap the editor adds to an instance without one, one redraw tick of the assembled editor at
 // rest (only the step editor is dirty), and loading every resource it reads.
 #include "Halvo.h"
+#include "InstanceFigures.h"
 #include "IGraphicsLinux.h"
 #include "ImageTable.h"
 #include "SkinFile.h"
@@ -13,61 +14,32 @@
 
 #include <benchmark/benchmark.h>
 
-#include <malloc.h>
 #include <sys/resource.h>
 
-#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace {
 
-size_t heapInUse() {
-    const struct mallinfo2 info = mallinfo2();
-    return info.uordblks + info.hblkhd;
-}
-
-double msSince(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
-
-struct Figures {
-    double constructMs = 0.0;
-    double destroyMs = 0.0;
-    double heapBytes = 0.0;
-};
-
-Figures measure(bool withEditor) {
+InstanceFigures measure(bool withEditor) {
     Halvo::setEditorResourceFolder(withEditor ? QUILO_RESOURCE_DIR : "");
-    Figures f;
-    const size_t before = heapInUse();
-    auto start = std::chrono::steady_clock::now();
-    Halvo* plug = new Halvo(IPlugInstanceInfo());
-    f.constructMs = msSince(start);
-    f.heapBytes = static_cast<double>(heapInUse() - before);
-    start = std::chrono::steady_clock::now();
-    delete plug;
-    f.destroyMs = msSince(start);
+    const InstanceFigures f = measureInstance();
     Halvo::setEditorResourceFolder("");
     return f;
 }
 
 // Measured while the program starts, before anything has decoded the editor's images.
-const Figures kFirstWithEditor = measure(true);
+const InstanceFigures kFirstWithEditor = measure(true);
 
 void BM_EditorFirstInstance(benchmark::State& state) {
-    for (auto _ : state)
-        benchmark::DoNotOptimize(kFirstWithEditor.constructMs);
-    state.counters["construct_ms"] = kFirstWithEditor.constructMs;
-    state.counters["destroy_ms"] = kFirstWithEditor.destroyMs;
-    state.counters["heap_bytes"] = kFirstWithEditor.heapBytes;
+    reportInstance(state, kFirstWithEditor);
 }
 BENCHMARK(BM_EditorFirstInstance)->Iterations(1);
 
 // A warm instance with its editor, against one without: what the editor adds.
 void BM_EditorSecondInstance(benchmark::State& state) {
-    Figures with, without;
+    InstanceFigures with, without;
     for (auto _ : state) {
         with = measure(true);
         without = measure(false);

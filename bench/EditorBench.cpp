@@ -11,7 +11,6 @@
 #include <benchmark/benchmark.h>
 
 #include <immintrin.h>
-#include <malloc.h>
 
 #include <memory>
 #include <vector>
@@ -30,11 +29,6 @@ public:
     using IControl::IControl;
     bool Draw(IGraphics*) override { return true; }
 };
-
-size_t heapInUse() {
-    struct mallinfo2 info = mallinfo2();
-    return info.uordblks + info.hblkhd;
-}
 
 // A settled editor of n controls: the background, then controls on a grid of 20 x 20 cells,
 // each on its own parameter, all but every kVisibleEvery-th one hidden.

@@ -2,25 +2,17 @@
 // plug-ins and loading projects): time and heap of the first instance in a process and of a warm
 // one, without the editor, and the final push of every parameter on its own.
 #include "Halvo.h"
+#include "InstanceFigures.h"
 
 #include <benchmark/benchmark.h>
 
-#include <malloc.h>
 #include <stdlib.h>
 
-#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
 
 namespace {
-
-// Both the heap's chunks in use and the blocks the allocator maps on their own (large ones, until
-// its threshold rises after the first frees).
-size_t heapInUse() {
-    const struct mallinfo2 info = mallinfo2();
-    return info.uordblks + info.hblkhd;
-}
 
 // The instances read and write their settings in a support folder of their own, not the user's.
 void useTemporarySupportFolder() {
@@ -28,41 +20,14 @@ void useTemporarySupportFolder() {
     if (mkdtemp(&pattern[0])) setenv("QUILO_SUPPORT_DIR", (pattern + "/Halvo/Quilo/").c_str(), 1);
 }
 
-struct Figures {
-    double constructMs = 0.0;
-    double destroyMs = 0.0;
-    double heapBytes = 0.0;
-};
-
-double msSince(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
-
-Figures measureOnce() {
-    Figures f;
-    const size_t before = heapInUse();
-    auto start = std::chrono::steady_clock::now();
-    Halvo* plug = new Halvo(IPlugInstanceInfo());
-    f.constructMs = msSince(start);
-    f.heapBytes = static_cast<double>(heapInUse() - before);
-    start = std::chrono::steady_clock::now();
-    delete plug;
-    f.destroyMs = msSince(start);
-    return f;
-}
-
 // Measured while the program starts, before any other benchmark has warmed the allocator.
-const Figures kFirstInstance = [] {
+const InstanceFigures kFirstInstance = [] {
     useTemporarySupportFolder();
-    return measureOnce();
+    return measureInstance();
 }();
 
 void BM_HalvoFirstInstance(benchmark::State& state) {
-    for (auto _ : state)
-        benchmark::DoNotOptimize(kFirstInstance.constructMs);
-    state.counters["construct_ms"] = kFirstInstance.constructMs;
-    state.counters["destroy_ms"] = kFirstInstance.destroyMs;
-    state.counters["heap_bytes"] = kFirstInstance.heapBytes;
+    reportInstance(state, kFirstInstance);
 }
 BENCHMARK(BM_HalvoFirstInstance)->Iterations(1);
 
@@ -89,9 +54,9 @@ BENCHMARK(BM_HalvoDestroy)->Unit(benchmark::kMillisecond);
 
 // The heap a warm instance holds, with the share of the plug-in base's parameters.
 void BM_HalvoHeap(benchmark::State& state) {
-    Figures f;
+    InstanceFigures f;
     for (auto _ : state)
-        f = measureOnce();
+        f = measureInstance();
     state.counters["heap_bytes"] = f.heapBytes;
 }
 BENCHMARK(BM_HalvoHeap)->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -2,6 +2,8 @@
 // through these.
 #include "HeapCount.h"
 
+#include <malloc.h>
+
 #include <atomic>
 #include <cstdlib>
 #include <new>
@@ -58,4 +60,9 @@ void operator delete[](void* p, const std::nothrow_t&) noexcept {
 
 long heapAllocationCount() {
     return heapAllocations.load(std::memory_order_relaxed);
+}
+
+std::size_t heapInUse() {
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
 }

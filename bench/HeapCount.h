@@ -1,5 +1,10 @@
-// The number of heap allocations the whole benchmark program has made so far, counted by the
-// replaced global operator new in HeapCount.cpp.
+// The benchmark program's heap: how many allocations it has made so far, counted by the replaced
+// global operator new in HeapCount.cpp, and how many bytes it holds.
 #pragma once
 
+#include <cstddef>
+
 long heapAllocationCount();
+// Both the heap's chunks in use and the blocks the allocator maps on their own (large ones, until
+// its threshold rises after the first frees).
+std::size_t heapInUse();

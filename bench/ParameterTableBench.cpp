@@ -1,13 +1,12 @@
 // What the parameter table costs each instance a host creates (hosts create instances while
 // scanning plug-ins and loading projects): the time to create and define the 56738 parameters,
 // and the heap they hold.
+#include "HeapCount.h"
 #include "BenchPlug.h"
 #include "ParamMap.h"
 #include "ParameterTable.h"
 
 #include <benchmark/benchmark.h>
-
-#include <malloc.h>
 
 #include <memory>
 #include <string>
@@ -21,10 +20,6 @@ std::vector<std::string> chordNames() {
     for (int i = 0; i < 40; ++i)
         names.push_back("Chord " + std::to_string(i));
     return names;
-}
-
-size_t heapInUse() {
-    return mallinfo2().uordblks;
 }
 
 // Creating the parameter objects (the plug-in base) and defining them, as an instance does.

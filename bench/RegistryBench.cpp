@@ -12,18 +12,11 @@
 
 #include <benchmark/benchmark.h>
 
-#include <malloc.h>
-
 #include <memory>
 
 namespace {
 
 using registry_shape::EditorShapedRegistry;
-
-size_t heapInUse() {
-    struct mallinfo2 info = mallinfo2();
-    return info.uordblks + info.hblkhd;
-}
 
 // One plug-in with the editor-shaped stub controls filed in its registry.
 template <class Plug> struct Filled {

@@ -2,6 +2,7 @@
 // a host does (both hold the mutex that process holds, so the longest block an audio thread
 // runs meanwhile is how long it waited), and the heap that the 56738 parameter objects the host
 // sees cost next to the parameter table they stand for.
+#include "HeapCount.h"
 #include "BenchPlug.h"
 #include "IPlugVST3.h"
 #include "ParamMap.h"
@@ -9,8 +10,6 @@
 #include "VST3Host.h"
 
 #include <benchmark/benchmark.h>
-
-#include <malloc.h>
 
 #include <algorithm>
 #include <atomic>
@@ -93,10 +92,6 @@ void BM_VST3EditorStateLoad(benchmark::State& state) {
     state.counters["longest_audio_block_us"] = instance.longestBlockUs.load();
 }
 BENCHMARK(BM_VST3EditorStateLoad)->Unit(benchmark::kMillisecond);
-
-size_t heapInUse() {
-    return mallinfo2().uordblks;
-}
 
 // The parameter objects and their container as the binding makes them, beside the table.
 void BM_VST3ParameterObjectsMemory(benchmark::State& state) {

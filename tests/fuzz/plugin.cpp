@@ -3,30 +3,13 @@
 // transport moves, settings, switches, MIDI learn and CC teach; see
 // tests/plugin/PluginStressDriver.h). A message outside MIDI, an offset outside the block or a
 // note left sounding at the end aborts, so that the fuzzer keeps the input.
+#include "fuzz/ScratchSupport.h"
 #include "plugin/PluginStressDriver.h"
-
-#include "FileResource.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-
-namespace {
-
-// The instances read their settings from a support folder of their own, chosen once.
-void useScratchSupportFolder() {
-    static const bool chosen = [] {
-        const std::string& folder = fuzzScratchFolder();
-        setenv("QUILO_SUPPORT_DIR", (folder + "/Halvo/Quilo/").c_str(), 1);
-        FUZZ_CHECK(FileResource::supportRoot() == folder + "/Halvo/Quilo/", "support root %s",
-                   FileResource::supportRoot().c_str());
-        return true;
-    }();
-    (void)chosen;
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     useScratchSupportFolder();

@@ -5,6 +5,7 @@
 // texts stay terminated; a preset that is not applied leaves state and texts exactly as they
 // were; an applied one takes the header's texts.
 #include "fuzz/FuzzInput.h"
+#include "fuzz/ScratchSupport.h"
 
 #include "FileResource.h"
 #include "Halvo.h"
@@ -24,9 +25,7 @@ namespace {
 
 Halvo& plug() {
     static Halvo* instance = [] {
-        const std::string& folder = fuzzScratchFolder();
-        setenv("QUILO_SUPPORT_DIR", (folder + "/Halvo/Quilo/").c_str(), 1);
-        FUZZ_CHECK(FileResource::supportRoot() == folder + "/Halvo/Quilo/", "support root");
+        useScratchSupportFolder();
         return new Halvo(IPlugInstanceInfo(), kQuiloVST3Identity);
     }();
     return *instance;

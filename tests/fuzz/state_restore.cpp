@@ -6,10 +6,10 @@
 // with held notes then send nothing but MIDI, and after an all-notes-off no note is left
 // sounding.
 #include "fuzz/FuzzInput.h"
+#include "fuzz/ScratchSupport.h"
 #include "plugin/HalvoHarness.h"
 
 #include "ChordMemory.h"
-#include "FileResource.h"
 #include "ParamMap.h"
 #include "StateChunk.h"
 
@@ -25,17 +25,6 @@
 namespace {
 
 using Bytes = std::vector<unsigned char>;
-
-void useScratchSupportFolder() {
-    static const bool chosen = [] {
-        const std::string& folder = fuzzScratchFolder();
-        setenv("QUILO_SUPPORT_DIR", (folder + "/Halvo/Quilo/").c_str(), 1);
-        FUZZ_CHECK(FileResource::supportRoot() == folder + "/Halvo/Quilo/", "support root %s",
-                   FileResource::supportRoot().c_str());
-        return true;
-    }();
-    (void)chosen;
-}
 
 harness::Plug& plug() {
     static harness::Plug* instance = new harness::Plug;

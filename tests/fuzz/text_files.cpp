@@ -6,6 +6,7 @@
 // by reading it, a missing settings file is made as seven "false" lines, and the settings write
 // back what was set.
 #include "fuzz/FuzzInput.h"
+#include "fuzz/ScratchSupport.h"
 
 #include "ControlZone.h"
 #include "ControlZoneEditor.h"
@@ -24,18 +25,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// A support folder of its own, chosen before anything asks for the root.
-const std::string& root() {
-    static const std::string folder = [] {
-        const std::string& pattern = fuzzScratchFolder();
-        setenv("QUILO_SUPPORT_DIR", (pattern + "/Halvo/Quilo/").c_str(), 1);
-        FUZZ_CHECK(FileResource::supportRoot() == pattern + "/Halvo/Quilo/", "support root %s",
-                   FileResource::supportRoot().c_str());
-        return FileResource::supportRoot();
-    }();
-    return folder;
-}
 
 std::string readAll(const std::string& path) {
     std::error_code ec;
@@ -91,7 +80,7 @@ int expectedId(const std::string& word) {
 }
 
 void settings(FuzzInput& in, Place what, const std::string& bytes) {
-    const std::string path = root() + "data/settings.crm";
+    const std::string path = useScratchSupportFolder() + "data/settings.crm";
     place(path, what, bytes);
     SettingsManager manager;
     const std::vector<std::string> lines = expectedLines(bytes, SettingsManager::kNumSettings);
@@ -123,7 +112,7 @@ void settings(FuzzInput& in, Place what, const std::string& bytes) {
 }
 
 void controlZone(Place what, const std::string& bytes) {
-    const std::string path = root() + "data/controlzone.crm";
+    const std::string path = useScratchSupportFolder() + "data/controlzone.crm";
     place(path, what, bytes);
     ControlZone zone(nullptr);
     ControlZoneEditor editor;
@@ -143,7 +132,7 @@ void controlZone(Place what, const std::string& bytes) {
 }
 
 void lines(FuzzInput& in, const std::string& bytes) {
-    const std::string path = root() + "lines.txt";
+    const std::string path = useScratchSupportFolder() + "lines.txt";
     place(path, Place::kFile, bytes);
     const int maxLines = static_cast<int>(in.below(40)) - 1;
     std::vector<std::string> read = {"kept"};
@@ -156,7 +145,7 @@ void lines(FuzzInput& in, const std::string& bytes) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    root();
+    useScratchSupportFolder();
     FuzzInput in(data, size);
     const uint8_t mode = in.byte();
     const Place what = mode & 0x40 ? Place::kMissing : (mode & 0x80 ? Place::kFolder : Place::kFile);
