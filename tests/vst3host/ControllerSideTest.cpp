@@ -315,44 +315,28 @@ TEST_P(ControllerSideTest, ViewGoesThroughTheHostsSequence) {
     runViewSequence(plugin, isQuilo());
 }
 
-// The same with an X server of the test's own, so the embedding is checked in every run.
-TEST(TestPlugView, EditorOpensAsAChildOfTheHostsX11Window) {
-    const char* display = std::getenv("DISPLAY");
-    const std::string saved = display ? display : "";
+// The view sequence of a bundle's first class with an X server of the test's own, so the
+// embedding is checked in every run.
+void runViewSequenceOnAnXServerOfItsOwn(const char* bundle, bool quilo) {
     XvfbServer server;
     if (!server.Running()) GTEST_SKIP() << "Xvfb could not start";
     Module module;
     std::string error;
-    ASSERT_TRUE(module.load(QUILO_TEST_BUNDLE, &error)) << error;
+    ASSERT_TRUE(module.load(bundle, &error)) << error;
     HostApplication host;
     Plugin plugin;
     ASSERT_TRUE(plugin.create(module, module.classes[0].cid, host.unknown(), &error)) << error;
-    EXPECT_TRUE(runViewSequence(plugin, false));
+    EXPECT_TRUE(runViewSequence(plugin, quilo));
     plugin.shutdown();
-    if (display)
-        setenv("DISPLAY", saved.c_str(), 1);
-    else
-        unsetenv("DISPLAY");
+}
+
+TEST(TestPlugView, EditorOpensAsAChildOfTheHostsX11Window) {
+    runViewSequenceOnAnXServerOfItsOwn(QUILO_TEST_BUNDLE, false);
 }
 
 // Quilo's whole editor, embedded the same way.
 TEST(QuiloView, EditorOpensAsAChildOfTheHostsX11Window) {
-    const char* display = std::getenv("DISPLAY");
-    const std::string saved = display ? display : "";
-    XvfbServer server;
-    if (!server.Running()) GTEST_SKIP() << "Xvfb could not start";
-    Module module;
-    std::string error;
-    ASSERT_TRUE(module.load(QUILO_VST3_BUNDLE, &error)) << error;
-    HostApplication host;
-    Plugin plugin;
-    ASSERT_TRUE(plugin.create(module, module.classes[0].cid, host.unknown(), &error)) << error;
-    EXPECT_TRUE(runViewSequence(plugin, true));
-    plugin.shutdown();
-    if (display)
-        setenv("DISPLAY", saved.c_str(), 1);
-    else
-        unsetenv("DISPLAY");
+    runViewSequenceOnAnXServerOfItsOwn(QUILO_VST3_BUNDLE, true);
 }
 
 INSTANTIATE_TEST_SUITE_P(Bundles, ControllerSideTest, ::testing::ValuesIn(bundlesUnderTest()),

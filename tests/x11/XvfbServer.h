@@ -15,7 +15,8 @@ extern char** environ;
 
 class XvfbServer {
 public:
-    // Starts the server and points DISPLAY at it; Running() is false when none could start.
+    // Starts the server and points DISPLAY at it until the server stops; Running() is false when
+    // none could start.
     XvfbServer() {
         int fds[2];
         if (pipe(fds) != 0) return;
@@ -42,6 +43,8 @@ public:
             return;
         }
         display = ":" + number;
+        if (const char* before = std::getenv("DISPLAY")) previousDisplay = before;
+        hadDisplay = std::getenv("DISPLAY") != nullptr;
         setenv("DISPLAY", display.c_str(), 1);
     }
     ~XvfbServer() { Stop(); }
@@ -49,14 +52,22 @@ public:
     bool Running() const { return !display.empty(); }
 
 private:
+    // Stops the server and gives DISPLAY back the value it had before.
     void Stop() {
         if (!pid) return;
         kill(pid, SIGTERM);
         int status = 0;
         waitpid(pid, &status, 0);
         pid = 0;
+        if (display.empty()) return;
+        if (hadDisplay)
+            setenv("DISPLAY", previousDisplay.c_str(), 1);
+        else
+            unsetenv("DISPLAY");
     }
 
     pid_t pid = 0;
     std::string display;
+    bool hadDisplay = false;
+    std::string previousDisplay;
 };
