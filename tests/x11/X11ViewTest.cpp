@@ -54,6 +54,11 @@ protected:
         g->AttachControl(left);
         g->AttachControl(new Block(&plug, "right", IRECT(150, 10, 250, 90), LICE_RGBA(40, 200, 90, 255)));
         plug.AttachGraphics(g);
+        openView();
+    }
+
+    // Opens the surface g as an X11 view inside the host's window, its first events handled.
+    void openView() {
         g->SetViewFactory([](IGraphicsLinux* graphics, void* p) -> std::unique_ptr<ViewBackend> {
             return X11View::Open(graphics, p);
         });
@@ -272,14 +277,7 @@ protected:
         g2->AttachControl(new MenuBlock(&plug, "notes", IRECT(10, 10, 110, 90), LICE_RGBA(200, 40, 40, 255)));
         plug.AttachGraphics(g2);
         g = g2;
-        g->SetViewFactory([](IGraphicsLinux* graphics, void* p) -> std::unique_ptr<ViewBackend> {
-            return X11View::Open(graphics, p);
-        });
-        view =
-            static_cast<X11View*>(static_cast<ViewBackend*>(g->OpenWindow(reinterpret_cast<void*>(parent))));
-        ASSERT_NE(view, nullptr);
-        view->DrainEvents();
-        plug.log.clear();
+        openView();
     }
     IGraphicsLinux* g2 = nullptr;
 };
