@@ -4,6 +4,7 @@
 // Reports the time per call and the heap allocations per call after a warm-up; the goal is none.
 #include "HeapCount.h"
 #include "Halvo.h"
+#include "support/StereoBufferList.h"
 
 #include <benchmark/benchmark.h>
 
@@ -19,17 +20,14 @@ struct Renderer {
     double sampleTime = 0;
 
     OSStatus render(AudioUnit unit) {
-        alignas(AudioBufferList) unsigned char room[sizeof(AudioBufferList) + sizeof(AudioBuffer)] = {};
-        AudioBufferList& list = *static_cast<AudioBufferList*>(static_cast<void*>(room));
-        list.mNumberBuffers = 2;
-        list.mBuffers[0] = AudioBuffer{1, kFrames * 4, left.data()};
-        list.mBuffers[1] = AudioBuffer{1, kFrames * 4, right.data()};
+        StereoBufferList buffers;
+        AudioBufferList* list = buffers.set(left.data(), right.data(), kFrames);
         AudioTimeStamp stamp{};
         stamp.mSampleTime = sampleTime;
         stamp.mFlags = kAudioTimeStampSampleTimeValid;
         sampleTime += kFrames;
         AudioUnitRenderActionFlags flags = 0;
-        return AudioUnitRender(unit, &flags, &stamp, 0, kFrames, &list);
+        return AudioUnitRender(unit, &flags, &stamp, 0, kFrames, list);
     }
 };
 

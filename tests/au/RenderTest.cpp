@@ -1,6 +1,7 @@
 // Input connections and rendering: render callbacks, a connection from another unit, the
 // render notifications and the checks of a render call.
 #include "AUFixture.h"
+#include "support/StereoBufferList.h"
 
 #include <atomic>
 #include <thread>
@@ -13,14 +14,11 @@ constexpr UInt32 kFrames = 64;
 // Two non-interleaved channels of the block, as a host hands them.
 struct StereoBuffers {
     explicit StereoBuffers(bool withData = true) {
-        list.mNumberBuffers = 2;
-        for (int c = 0; c < 2; ++c)
-            list.mBuffers[c] = AudioBuffer{1, kFrames * 4, withData ? data[c] : nullptr};
+        buffers.set(withData ? data[0] : nullptr, withData ? data[1] : nullptr, kFrames);
     }
     float sample(int c, int s) const { return static_cast<const float*>(list.mBuffers[c].mData)[s]; }
-    // A list with room for its second buffer, as hosts allocate it.
-    alignas(AudioBufferList) unsigned char room[sizeof(AudioBufferList) + sizeof(AudioBuffer)] = {};
-    AudioBufferList& list = *static_cast<AudioBufferList*>(static_cast<void*>(room));
+    StereoBufferList buffers;
+    AudioBufferList& list = *buffers.list();
     float data[2][kFrames] = {};
 };
 

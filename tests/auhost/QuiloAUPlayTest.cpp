@@ -5,6 +5,7 @@
 #include "AUMidiOutput.h"
 #include "AUPlayer.h"
 #include "IMidiOutput.h"
+#include "support/StereoBufferList.h"
 
 #include <gtest/gtest.h>
 
@@ -298,11 +299,9 @@ OSStatus Notify(void*, AudioUnitRenderActionFlags* flags, const AudioTimeStamp*,
 // Two channels of 512 frames as the host hands them: without data, or its own filled with 1.0f.
 struct HostBuffers {
     explicit HostBuffers(bool withData) {
-        list.mNumberBuffers = 2;
-        for (int c = 0; c < 2; ++c) {
-            std::fill(std::begin(data[c]), std::end(data[c]), 1.0f);
-            list.mBuffers[c] = AudioBuffer{1, sizeof data[c], withData ? data[c] : nullptr};
-        }
+        for (float* channel : data)
+            std::fill(channel, channel + 512, 1.0f);
+        buffers.set(withData ? data[0] : nullptr, withData ? data[1] : nullptr, 512);
     }
     bool silent() const {
         for (UInt32 c = 0; c < 2; ++c) {
@@ -313,8 +312,8 @@ struct HostBuffers {
         }
         return true;
     }
-    alignas(AudioBufferList) unsigned char room[sizeof(AudioBufferList) + sizeof(AudioBuffer)] = {};
-    AudioBufferList& list = *reinterpret_cast<AudioBufferList*>(room);
+    StereoBufferList buffers;
+    AudioBufferList& list = *buffers.list();
     float data[2][512];
 };
 

@@ -1,5 +1,7 @@
 #include "Session.h"
 
+#include "support/StereoBufferList.h"
+
 namespace {
 const bool kMakePlugSet = (IPlugAU::SetMakePlug([]() -> IPlugAU* { return MakePlug(); }), true);
 
@@ -48,17 +50,14 @@ OSStatus Session::TransportState(void* self, Boolean* playing, Boolean* changed,
 }
 
 OSStatus Session::renderBlocks(int n) {
-    alignas(AudioBufferList) unsigned char room[sizeof(AudioBufferList) + sizeof(AudioBuffer)] = {};
-    AudioBufferList& list = *static_cast<AudioBufferList*>(static_cast<void*>(room));
+    StereoBufferList buffers;
     for (int i = 0; i < n; ++i) {
-        list.mNumberBuffers = 2;
-        list.mBuffers[0] = AudioBuffer{1, kBlock * sizeof(float), mLeft.data()};
-        list.mBuffers[1] = AudioBuffer{1, kBlock * sizeof(float), mRight.data()};
+        AudioBufferList* list = buffers.set(mLeft.data(), mRight.data(), kBlock);
         AudioTimeStamp stamp{};
         stamp.mSampleTime = mSample;
         stamp.mFlags = kAudioTimeStampSampleTimeValid;
         AudioUnitRenderActionFlags flags = 0;
-        const OSStatus status = AudioUnitRender(mUnit, &flags, &stamp, 0, kBlock, &list);
+        const OSStatus status = AudioUnitRender(mUnit, &flags, &stamp, 0, kBlock, list);
         if (status != noErr) return status;
         mSample += kBlock;
     }

@@ -2,6 +2,7 @@
 // handing the MIDI of a render to the host's callback.
 #include "AUHost.h"
 #include "MidiFXFixture.h"
+#include "support/StereoBufferList.h"
 
 namespace {
 
@@ -38,16 +39,13 @@ TEST(QuiloMIDIFXLibrary, PassesTheHostsMidiThroughItsCallback) {
 
     constexpr UInt32 kFrames = 512;
     std::vector<float> left(kFrames), right(kFrames);
-    alignas(AudioBufferList) unsigned char room[sizeof(AudioBufferList) + sizeof(AudioBuffer)] = {};
-    AudioBufferList& list = *static_cast<AudioBufferList*>(static_cast<void*>(room));
-    list.mNumberBuffers = 2;
-    list.mBuffers[0] = AudioBuffer{1, kFrames * 4, left.data()};
-    list.mBuffers[1] = AudioBuffer{1, kFrames * 4, right.data()};
+    StereoBufferList buffers;
+    AudioBufferList* list = buffers.set(left.data(), right.data(), kFrames);
     AudioTimeStamp stamp{};
     stamp.mFlags = kAudioTimeStampSampleTimeValid;
     AudioUnitRenderActionFlags flags = 0;
     received.renderStamp = &stamp;
-    ASSERT_EQ(noErr, AudioUnitRender(unit, &flags, &stamp, 0, kFrames, &list));
+    ASSERT_EQ(noErr, AudioUnitRender(unit, &flags, &stamp, 0, kFrames, list));
     EXPECT_EQ(1, received.calls);
     EXPECT_EQ((std::vector<Packet>{{5, {0xB0, 0x07, 0x64}}}), received.packets);
 

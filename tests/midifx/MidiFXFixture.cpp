@@ -1,5 +1,7 @@
 #include "MidiFXFixture.h"
 
+#include "support/StereoBufferList.h"
+
 #include <atomic>
 #include <cstring>
 #include <iomanip>
@@ -93,17 +95,14 @@ OSStatus MidiFXFixture::Callback(void* self, const AudioTimeStamp* timeStamp, UI
 }
 
 OSStatus MidiFXFixture::render(UInt32 frames) {
-    alignas(AudioBufferList) unsigned char room[sizeof(AudioBufferList) + sizeof(AudioBuffer)] = {};
-    AudioBufferList& list = *static_cast<AudioBufferList*>(static_cast<void*>(room));
-    list.mNumberBuffers = 2;
-    list.mBuffers[0] = AudioBuffer{1, frames * static_cast<UInt32>(sizeof(float)), mLeft.data()};
-    list.mBuffers[1] = AudioBuffer{1, frames * static_cast<UInt32>(sizeof(float)), mRight.data()};
+    StereoBufferList buffers;
+    AudioBufferList* list = buffers.set(mLeft.data(), mRight.data(), frames);
     AudioTimeStamp stamp{};
     stamp.mSampleTime = sampleTime;
     stamp.mFlags = kAudioTimeStampSampleTimeValid;
     AudioUnitRenderActionFlags flags = 0;
     mRenderStamp = &stamp;
-    const OSStatus status = AudioUnitRender(unit, &flags, &stamp, 0, frames, &list);
+    const OSStatus status = AudioUnitRender(unit, &flags, &stamp, 0, frames, list);
     mRenderStamp = nullptr;
     sampleTime += frames;
     return status;

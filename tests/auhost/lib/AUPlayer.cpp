@@ -1,5 +1,6 @@
 #include "AUPlayer.h"
 
+#include <algorithm>
 #include <cmath>
 
 OSStatus AUPlayer::prepare(Float64 sampleRate, UInt32 blockSize, bool withCallbacks) {
@@ -45,19 +46,15 @@ double AUPlayer::beat() const {
 OSStatus AUPlayer::renderNext(UInt32 frames) {
     if (!mRender) return kAudio_ParamError;
     if (frames == 0) frames = mBlockSize;
-    AudioBufferList& list = *reinterpret_cast<AudioBufferList*>(mListRoom);
     // Every other block the host lends its own buffers, filled with what it played before.
     const bool hostBuffers = mRenders % 2 == 1;
-    list.mNumberBuffers = 2;
-    for (int c = 0; c < 2; ++c) {
-        float* data = nullptr;
-        if (hostBuffers) {
-            data = mHostData[c].data();
-            for (UInt32 s = 0; s < frames; ++s)
-                data[s] = 1.0f;
+    float* buffers[2] = {};
+    if (hostBuffers)
+        for (int c = 0; c < 2; ++c) {
+            buffers[c] = mHostData[c].data();
+            std::fill(buffers[c], buffers[c] + frames, 1.0f);
         }
-        list.mBuffers[c] = AudioBuffer{1, frames * static_cast<UInt32>(sizeof(float)), data};
-    }
+    AudioBufferList& list = *mList.set(buffers[0], buffers[1], frames);
     AudioTimeStamp timeStamp{};
     timeStamp.mSampleTime = sampleTime();
     timeStamp.mFlags = kAudioTimeStampSampleTimeValid;

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "AudioUnit.h"
+#include "support/StereoBufferList.h"
 
 #include <atomic>
 #include <vector>
@@ -73,5 +74,5 @@ private:
     bool mLastBlockSilent = false;
     bool mReadsOutput = true;
     std::vector<float> mHostData[2];
-    alignas(AudioBufferList) unsigned char mListRoom[sizeof(AudioBufferList) + sizeof(AudioBuffer)] = {};
+    StereoBufferList mList;
 };
