@@ -151,6 +151,26 @@ void okSaveCMPreset(HWND dialog) {
     EndDialog(dialog, IDOK);
 }
 
+// What both save dialogs do with a message: initialise, close on Cancel, save on okId.
+int saveDialogProc(HWND dialog, unsigned message, unsigned long wParam, long lParam, void (*init)(HWND, long),
+                   int okId, void (*ok)(HWND)) {
+    if (message == WM_INITDIALOG) {
+        init(dialog, lParam);
+        return 1;
+    }
+    if (message != WM_COMMAND) return 0;
+    const int command = static_cast<int>(wParam & 0xFFFF);
+    if (command == IDCANCEL) {
+        EndDialog(dialog, IDCANCEL);
+        return 1;
+    }
+    if (command == okId) {
+        ok(dialog);
+        return 1;
+    }
+    return 0;
+}
+
 } // namespace
 
 const DialogResourceList& saveDialogResources() {
@@ -159,37 +179,9 @@ const DialogResourceList& saveDialogResources() {
 }
 
 int SavePreset(HWND dialog, unsigned message, unsigned long wParam, long lParam) {
-    if (message == WM_INITDIALOG) {
-        initSavePreset(dialog, lParam);
-        return 1;
-    }
-    if (message != WM_COMMAND) return 0;
-    switch (wParam & 0xFFFF) {
-    case IDCANCEL:
-        EndDialog(dialog, IDCANCEL);
-        return 1;
-    case IDOK:
-        okSavePreset(dialog);
-        return 1;
-    default:
-        return 0;
-    }
+    return saveDialogProc(dialog, message, wParam, lParam, initSavePreset, IDOK, okSavePreset);
 }
 
 int SaveCMPreset(HWND dialog, unsigned message, unsigned long wParam, long lParam) {
-    if (message == WM_INITDIALOG) {
-        initSaveCMPreset(dialog, lParam);
-        return 1;
-    }
-    if (message != WM_COMMAND) return 0;
-    switch (wParam & 0xFFFF) {
-    case IDCANCEL:
-        EndDialog(dialog, IDCANCEL);
-        return 1;
-    case IDC_CM_OK:
-        okSaveCMPreset(dialog);
-        return 1;
-    default:
-        return 0;
-    }
+    return saveDialogProc(dialog, message, wParam, lParam, initSaveCMPreset, IDC_CM_OK, okSaveCMPreset);
 }
