@@ -1,6 +1,7 @@
 // Stand-in for the WDL kit's string: an owned, always zero-terminated text with formatted set and append.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 class WDL_String {
@@ -32,3 +33,13 @@ public:
 private:
     std::string text;
 };
+
+// The length of the longest prefix of text, at most max bytes, that ends at a UTF-8 character
+// boundary (other bytes count one each).
+inline std::size_t utf8BoundaryBefore(const std::string& text, std::size_t max) {
+    if (text.size() <= max) return text.size();
+    std::size_t end = max;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+        --end;
+    return end;
+}

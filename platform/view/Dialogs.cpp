@@ -1,6 +1,7 @@
 #include "Dialogs.h"
 
 #include "X11Dialogs.h"
+#include "wdlstring.h"
 
 #include <cstring>
 #include <map>
@@ -27,15 +28,6 @@ DialogBackend* registeredBackend(void* owner) {
 
 int scaled(int units, float scale) {
     return static_cast<int>(units * scale + 0.5f);
-}
-
-// The length of the longest prefix of at most max bytes that ends at a UTF-8 character boundary.
-std::size_t boundaryBefore(const std::string& text, std::size_t max) {
-    if (text.size() <= max) return text.size();
-    std::size_t end = max;
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
-        --end;
-    return end;
 }
 
 } // namespace
@@ -157,7 +149,7 @@ int GetDlgItemText(HWND dialog, int id, char* out, int size) {
     out[0] = 0;
     HWND control = GetDlgItem(dialog, id);
     if (!control) return 0;
-    const std::size_t n = boundaryBefore(control->text, static_cast<std::size_t>(size - 1));
+    const std::size_t n = utf8BoundaryBefore(control->text, static_cast<std::size_t>(size - 1));
     std::memcpy(out, control->text.data(), n);
     out[n] = 0;
     return static_cast<int>(n);

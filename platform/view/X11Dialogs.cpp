@@ -4,6 +4,7 @@
 #include "X11View.h"
 #include "lice/lice.h"
 #include "lice/lice_text.h"
+#include "wdlstring.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -193,10 +194,7 @@ void DialogSession::Press(Key key) {
     case Key::kBackspace:
         if (focused && isEdit(focused) && !focused->text.empty()) {
             std::string& t = focused->text;
-            std::size_t end = t.size() - 1;
-            while (end > 0 && (static_cast<unsigned char>(t[end]) & 0xC0) == 0x80)
-                --end;
-            t.resize(end);
+            t.resize(utf8BoundaryBefore(t, t.size() - 1));
         }
         break;
     case Key::kUp:

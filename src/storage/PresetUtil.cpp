@@ -4,6 +4,7 @@
 #include "FileResource.h"
 #include "IPopupMenu.h"
 #include "Log.h"
+#include "wdlstring.h"
 
 #include <climits>
 #include <filesystem>
@@ -24,16 +25,6 @@ constexpr std::size_t kMaxFileNameBytes = 255;
 constexpr std::size_t kTemporarySuffixBytes = 7;
 // Characters a saved file name never holds (a backslash becomes one of them first).
 constexpr const char* kRemovedCharacters = "~)('!*<>:;,?\"|/";
-
-// The length of the longest prefix of at most max bytes that ends at a UTF-8 character
-// boundary (other bytes count one each).
-std::size_t boundaryBefore(const std::string& text, std::size_t max) {
-    if (text.size() <= max) return text.size();
-    std::size_t end = max;
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
-        --end;
-    return end;
-}
 
 IPopupMenu* addSubMenu(IPopupMenu* parent, const char* text, int idBase) {
     IPopupMenu* sub = new IPopupMenu(idBase);
@@ -235,6 +226,6 @@ std::string PresetUtil::convertSavedFileName(std::string name) const {
     if (cleaned.empty()) return kEmptyNameReplacement;
     const std::string& extension = compressedExtension.empty() ? plainExtension : compressedExtension;
     const std::size_t room = kMaxFileNameBytes - kTemporarySuffixBytes - extension.size();
-    cleaned.resize(boundaryBefore(cleaned, room));
+    cleaned.resize(utf8BoundaryBefore(cleaned, room));
     return cleaned.empty() ? kEmptyNameReplacement : cleaned;
 }
