@@ -52,40 +52,6 @@ void frame(LICE_IBitmap* b, int x, int y, int w, int h, LICE_pixel colour, int t
     }
 }
 
-// The font draws Latin-1 bytes: UTF-8 text is shown as such, other characters as '?'.
-std::string toLatin1(const std::string& text) {
-    std::string shown;
-    for (std::size_t i = 0; i < text.size();) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c < 0x80) {
-            shown += static_cast<char>(c);
-            ++i;
-            continue;
-        }
-        std::size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
-        if ((c & 0xE0) == 0xC0 && i + 1 < text.size())
-            shown += static_cast<char>(((c & 0x1F) << 6) | (static_cast<unsigned char>(text[i + 1]) & 0x3F));
-        else
-            shown += '?';
-        i += std::min(length, text.size() - i);
-    }
-    return shown;
-}
-
-std::string fromLatin1(const char* bytes, int n) {
-    std::string text;
-    for (int i = 0; i < n; ++i) {
-        const unsigned char c = static_cast<unsigned char>(bytes[i]);
-        if (c < 0x80) {
-            text += static_cast<char>(c);
-        } else {
-            text += static_cast<char>(0xC0 | (c >> 6));
-            text += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return text;
-}
-
 } // namespace
 
 DialogSession::DialogSession(HWND dialog) : dialog(dialog), font(std::make_unique<LICE_CachedFont>()) {
@@ -126,9 +92,13 @@ void DialogSession::moveFocus(int step) {
     if (n) focus = ((focus < 0 ? 0 : focus) + step + n) % n;
 }
 
+int DialogSession::boxHeight(HWND dropDown) const {
+    return std::min(dropDown->h, std::max(1, font->GetLineHeight()) + 2 * kPadding + 2);
+}
+
 void DialogSession::listArea(HWND list, int* x, int* y, int* w, int* h) const {
     *x = list->x;
-    *y = list->y + list->h;
+    *y = list->y + boxHeight(list);
     *w = list->w;
     *h = static_cast<int>(list->strings.size()) * kListRowHeight;
 }
@@ -212,11 +182,16 @@ void DialogSession::Press(Key key) {
 void DialogSession::Type(const std::string& text) {
     HWND focused = Focus();
     if (!focused || !isEdit(focused)) return;
-    for (char c : text) {
-        if (focused->text.size() >= kMaxText) break;
+    // Character by character, so that the limit never cuts one in half.
+    for (std::size_t i = 0, next = 0; i < text.size(); i = next) {
+        next = i + 1;
+        while (next < text.size() && (static_cast<unsigned char>(text[next]) & 0xC0) == 0x80)
+            ++next;
+        if (focused->text.size() + (next - i) > kMaxText) break;
+        const char c = text[i];
         if (c == '\n' && !takesLineFeeds(focused)) continue;
         if (static_cast<unsigned char>(c) < 0x20 && c != '\n') continue;
-        focused->text += c;
+        focused->text.append(text, i, next - i);
     }
 }
 
@@ -227,7 +202,7 @@ void DialogSession::Paint(LICE_IBitmap* into) {
     const int lineHeight = std::max(1, font->GetLineHeight());
     auto drawText = [&](const std::string& text, int x, int y, int w, int h, unsigned flags) {
         RECT r{x, y, x + w, y + h};
-        const std::string shown = toLatin1(text);
+        const std::string shown = X11Canvas::Latin1(text);
         font->DrawText(into, shown.c_str(), -1, &r, flags | DT_SINGLELINE | DT_NOPREFIX);
     };
     HWND focused = Focus();
@@ -251,7 +226,7 @@ void DialogSession::Paint(LICE_IBitmap* into) {
             const std::size_t first = lines.size() > static_cast<std::size_t>(room) ? lines.size() - room : 0;
             const int top = room == 1 ? c->y + (c->h - lineHeight) / 2 : c->y + kPadding;
             for (std::size_t i = first; i < lines.size(); ++i) {
-                std::string shown = toLatin1(lines[i]);
+                std::string shown = X11Canvas::Latin1(lines[i]);
                 const int width = c->w - 2 * kPadding - 2;
                 while (!shown.empty() && font->MeasureWidth(shown.c_str(), -1) > width)
                     shown.erase(0, 1);
@@ -266,16 +241,15 @@ void DialogSession::Paint(LICE_IBitmap* into) {
             break;
         }
         case DialogControlKind::kDropDown: {
-            const int boxHeight = std::min(c->h, lineHeight + 2 * kPadding + 2);
-            fill(into, c->x, c->y, c->w, boxHeight, kField);
-            frame(into, c->x, c->y, c->w, boxHeight, hasFocus ? kFocus : kBorder, hasFocus ? 2 : 1);
+            const int box = boxHeight(c);
+            fill(into, c->x, c->y, c->w, box, kField);
+            frame(into, c->x, c->y, c->w, box, hasFocus ? kFocus : kBorder, hasFocus ? 2 : 1);
             const long sel = SendMessage(c, CB_GETCURSEL, 0, 0);
             if (sel >= 0)
                 drawText(c->strings[static_cast<std::size_t>(sel)], c->x + kPadding,
-                         c->y + (boxHeight - lineHeight) / 2, c->w - kArrowWidth - kPadding, lineHeight,
-                         DT_LEFT);
+                         c->y + (box - lineHeight) / 2, c->w - kArrowWidth - kPadding, lineHeight, DT_LEFT);
             // A small downward triangle at the right.
-            const int ax = c->x + c->w - kArrowWidth + 3, ay = c->y + boxHeight / 2 - 2;
+            const int ax = c->x + c->w - kArrowWidth + 3, ay = c->y + box / 2 - 2;
             for (int i = 0; i < 5; ++i)
                 fill(into, ax + i, ay + i, 9 - 2 * i, 1, kText);
             break;
@@ -294,7 +268,7 @@ void DialogSession::Paint(LICE_IBitmap* into) {
                 }
                 label += c->text[i];
             }
-            const std::string shown = toLatin1(label);
+            const std::string shown = X11Canvas::Latin1(label);
             const int width = font->MeasureWidth(shown.c_str(), -1);
             const int x = c->x + (c->w - width) / 2, y = c->y + (c->h - lineHeight) / 2;
             RECT r{x, y, x + width + 1, y + lineHeight};
@@ -312,8 +286,6 @@ void DialogSession::Paint(LICE_IBitmap* into) {
     if (listOpen && focused && focused->kind == DialogControlKind::kDropDown) {
         int x, y, w, h;
         listArea(focused, &x, &y, &w, &h);
-        const int boxHeight = std::min(focused->h, lineHeight + 2 * kPadding + 2);
-        y = focused->y + boxHeight;
         fill(into, x, y, w, h, kField);
         for (std::size_t i = 0; i < focused->strings.size(); ++i) {
             const int ry = y + static_cast<int>(i) * kListRowHeight;
@@ -332,23 +304,12 @@ namespace {
 
 class X11Dialogs : public DialogBackend {
 public:
-    explicit X11Dialogs(unsigned long ownerWindow) : ownerWindow(ownerWindow) {}
+    explicit X11Dialogs(X11Owner owner) : owner(std::move(owner)) {}
     void RunModal(HWND dialog) override;
 
 private:
-    unsigned long ownerWindow;
+    X11Owner owner;
 };
-
-bool plainTrueColor(Display* d, Visual* v) {
-    XVisualInfo templ{};
-    templ.visualid = XVisualIDFromVisual(v);
-    int n = 0;
-    XVisualInfo* info = XGetVisualInfo(d, VisualIDMask, &templ, &n);
-    const bool ok = info && n > 0 && info->depth == 24 && info->c_class == TrueColor &&
-                    info->red_mask == 0xff0000 && info->green_mask == 0xff00 && info->blue_mask == 0xff;
-    if (info) XFree(info);
-    return ok;
-}
 
 // Where the dialog goes on the screen: centred over its owner when asked, else on the screen.
 void placement(Display* d, ::Window owner, HWND dialog, int* x, int* y) {
@@ -366,25 +327,45 @@ void placement(Display* d, ::Window owner, HWND dialog, int* x, int* y) {
     *y = std::max(0, cy - dialog->h / 2);
 }
 
-struct CloseDisplay {
-    void operator()(Display* d) const { XCloseDisplay(d); }
-};
+DialogSession::Key keyOf(KeySym sym, unsigned state, bool* isKey) {
+    *isKey = true;
+    switch (sym) {
+    case XK_Tab:
+        return state & ShiftMask ? DialogSession::Key::kBackTab : DialogSession::Key::kTab;
+    case XK_ISO_Left_Tab:
+        return DialogSession::Key::kBackTab;
+    case XK_Return:
+    case XK_KP_Enter:
+        return state & ControlMask ? DialogSession::Key::kCtrlReturn : DialogSession::Key::kReturn;
+    case XK_Escape:
+        return DialogSession::Key::kEscape;
+    case XK_BackSpace:
+        return DialogSession::Key::kBackspace;
+    case XK_Up:
+        return DialogSession::Key::kUp;
+    case XK_Down:
+        return DialogSession::Key::kDown;
+    case XK_space:
+        return DialogSession::Key::kSpace;
+    default:
+        *isKey = false;
+        return DialogSession::Key::kSpace;
+    }
+}
 
+// The dialog's window on the editor's own connection, its events handled in the editor's nested
+// loop: the editor keeps drawing and ticking behind it, and the dialog ends with the editor.
 void X11Dialogs::RunModal(HWND dialog) {
-    // Closed whatever way the run ends: closing the connection also destroys its window.
-    std::unique_ptr<Display, CloseDisplay> connection(XOpenDisplay(nullptr));
-    Display* d = connection.get();
-    if (!d) return;
+    Display* d = owner.display;
+    if (!d || !X11IsPlainTrueColor(d) || dialog->w <= 0 || dialog->h <= 0) return;
     const int screen = DefaultScreen(d);
-    Visual* visual = DefaultVisual(d, screen);
-    if (!plainTrueColor(d, visual) || dialog->w <= 0 || dialog->h <= 0) return;
     int x = 0, y = 0;
-    placement(d, ownerWindow, dialog, &x, &y);
-    const ::Window window =
+    placement(d, owner.window, dialog, &x, &y);
+    ::Window window =
         XCreateSimpleWindow(d, RootWindow(d, screen), x, y, unsigned(dialog->w), unsigned(dialog->h), 0,
                             BlackPixel(d, screen), WhitePixel(d, screen));
     XStoreName(d, window, dialog->text.c_str());
-    if (ownerWindow) XSetTransientForHint(d, window, ownerWindow);
+    if (owner.window) XSetTransientForHint(d, window, X11TopLevelOf(d, owner.window));
     Atom deleteWindow = XInternAtom(d, "WM_DELETE_WINDOW", False);
     XSetWMProtocols(d, window, &deleteWindow, 1);
     const Atom type = XInternAtom(d, "_NET_WM_WINDOW_TYPE", False);
@@ -395,16 +376,13 @@ void X11Dialogs::RunModal(HWND dialog) {
     const Atom modal = XInternAtom(d, "_NET_WM_STATE_MODAL", False);
     XChangeProperty(d, window, state, XA_ATOM, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(&modal), 1);
-    XSizeHints* hints = XAllocSizeHints();
-    if (hints) {
-        hints->flags = PPosition | PMinSize | PMaxSize;
-        hints->x = x;
-        hints->y = y;
-        hints->min_width = hints->max_width = dialog->w;
-        hints->min_height = hints->max_height = dialog->h;
-        XSetWMNormalHints(d, window, hints);
-        XFree(hints);
-    }
+    XSizeHints hints{};
+    hints.flags = PPosition | PMinSize | PMaxSize;
+    hints.x = x;
+    hints.y = y;
+    hints.min_width = hints.max_width = dialog->w;
+    hints.min_height = hints.max_height = dialog->h;
+    XSetWMNormalHints(d, window, &hints);
     XSelectInput(d, window, ExposureMask | KeyPressMask | ButtonPressMask | StructureNotifyMask);
     XMapRaised(d, window);
 
@@ -412,89 +390,56 @@ void X11Dialogs::RunModal(HWND dialog) {
     LICE_MemBitmap surface(dialog->w, dialog->h);
     auto present = [&]() {
         session.Paint(&surface);
-        XImage* image = XCreateImage(d, visual, 24, ZPixmap, 0, reinterpret_cast<char*>(surface.getBits()),
-                                     unsigned(surface.getWidth()), unsigned(surface.getHeight()), 32,
-                                     surface.getRowSpan() * 4);
-        if (!image) return;
-        image->byte_order = LSBFirst;
-        XPutImage(d, window, DefaultGC(d, screen), image, 0, 0, 0, 0, unsigned(dialog->w),
-                  unsigned(dialog->h));
-        image->data = nullptr;
-        XDestroyImage(image);
-        XFlush(d);
+        X11PutBitmap(d, window, &surface);
     };
-
-    bool gone = false;
-    while (!dialog->ended && !gone) {
-        XEvent e;
-        XNextEvent(d, &e);
-        switch (e.type) {
-        case MapNotify:
-            XSetInputFocus(d, window, RevertToParent, CurrentTime);
-            present();
-            break;
-        case Expose:
-            if (e.xexpose.count == 0) present();
-            break;
-        case ButtonPress:
-            if (e.xbutton.button == Button1) {
-                session.Click(e.xbutton.x, e.xbutton.y);
+    X11RunModal(
+        owner, [&] { return dialog->ended || !window; },
+        [&](_XEvent* event) {
+            XEvent& e = *reinterpret_cast<XEvent*>(event);
+            if (e.xany.window != window) return false;
+            switch (e.type) {
+            case MapNotify:
+                XSetInputFocus(d, window, RevertToParent, CurrentTime);
+                present();
+                break;
+            case Expose:
+                if (e.xexpose.count == 0) present();
+                break;
+            case ButtonPress:
+                if (e.xbutton.button == Button1) {
+                    session.Click(e.xbutton.x, e.xbutton.y);
+                    if (!dialog->ended) present();
+                }
+                break;
+            case KeyPress: {
+                char chars[8];
+                KeySym sym = NoSymbol;
+                XKeyEvent plain = e.xkey;
+                plain.state &= ~unsigned(ControlMask);
+                const int n = XLookupString(&plain, chars, sizeof chars, &sym, nullptr);
+                bool isKey = false;
+                const DialogSession::Key key = keyOf(sym, e.xkey.state, &isKey);
+                if (isKey)
+                    session.Press(key);
+                else if (n > 0 && !(e.xkey.state & ControlMask))
+                    session.Type(X11Canvas::FromLatin1(chars, n));
                 if (!dialog->ended) present();
+                break;
             }
-            break;
-        case KeyPress: {
-            char chars[8];
-            KeySym sym = NoSymbol;
-            XKeyEvent plain = e.xkey;
-            plain.state &= ~unsigned(ControlMask);
-            const int n = XLookupString(&plain, chars, sizeof chars, &sym, nullptr);
-            const bool control = e.xkey.state & ControlMask;
-            switch (sym) {
-            case XK_Tab:
-                session.Press(e.xkey.state & ShiftMask ? DialogSession::Key::kBackTab
-                                                       : DialogSession::Key::kTab);
+            case ClientMessage:
+                if (static_cast<Atom>(e.xclient.data.l[0]) == deleteWindow) DialogCommand(dialog, IDCANCEL);
                 break;
-            case XK_ISO_Left_Tab:
-                session.Press(DialogSession::Key::kBackTab);
-                break;
-            case XK_Return:
-            case XK_KP_Enter:
-                session.Press(control ? DialogSession::Key::kCtrlReturn : DialogSession::Key::kReturn);
-                break;
-            case XK_Escape:
-                session.Press(DialogSession::Key::kEscape);
-                break;
-            case XK_BackSpace:
-                session.Press(DialogSession::Key::kBackspace);
-                break;
-            case XK_Up:
-                session.Press(DialogSession::Key::kUp);
-                break;
-            case XK_Down:
-                session.Press(DialogSession::Key::kDown);
-                break;
-            case XK_space:
-                session.Press(DialogSession::Key::kSpace);
+            case DestroyNotify:
+                // Gone without our asking: the layer closes the dialog.
+                window = 0;
                 break;
             default:
-                if (n > 0 && !control) session.Type(fromLatin1(chars, n));
                 break;
             }
-            if (!dialog->ended) present();
-            break;
-        }
-        case ClientMessage:
-            if (static_cast<Atom>(e.xclient.data.l[0]) == deleteWindow) DialogCommand(dialog, IDCANCEL);
-            break;
-        case DestroyNotify:
-            // Gone without our asking: the layer closes the dialog.
-            gone = true;
-            break;
-        default:
-            break;
-        }
-    }
-    if (!gone) XDestroyWindow(d, window);
+            return true;
+        });
+    if (window) XDestroyWindow(d, window);
+    XFlush(d);
 }
 
 } // namespace
@@ -502,5 +447,5 @@ void X11Dialogs::RunModal(HWND dialog) {
 std::unique_ptr<DialogBackend> MakeX11Dialogs(void* owner) {
     X11View* view = owner ? dynamic_cast<X11View*>(static_cast<ViewBackend*>(owner)) : nullptr;
     if (!view) return nullptr;
-    return std::make_unique<X11Dialogs>(view->Window());
+    return std::make_unique<X11Dialogs>(view->Owner());
 }

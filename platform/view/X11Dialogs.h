@@ -44,7 +44,10 @@ private:
     void press(HWND button);
     void moveFocus(int step);
     HWND defaultButton() const;
-    // The open list's rectangle, in dialog pixels.
+    // The height of a drop-down's box as drawn: one line of text with its padding, at most the
+    // control's height.
+    int boxHeight(HWND dropDown) const;
+    // The open list's rectangle, in dialog pixels: just below the drawn box.
     void listArea(HWND list, int* x, int* y, int* w, int* h) const;
 
     HWND dialog;

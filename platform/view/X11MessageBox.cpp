@@ -54,18 +54,6 @@ std::vector<std::string> wrap(X11Canvas& measure, const std::string& text, int w
     return lines;
 }
 
-// The top-level window that holds w.
-Window topLevelOf(Display* d, Window w) {
-    Window root = 0, parent = 0, *children = nullptr;
-    unsigned n = 0;
-    while (w && XQueryTree(d, w, &root, &parent, &children, &n)) {
-        if (children) XFree(children);
-        if (parent == root || !parent) return w;
-        w = parent;
-    }
-    return w;
-}
-
 struct Button {
     int position;
     std::string name;
@@ -123,7 +111,7 @@ int X11ShowMessageBox(const X11Owner& owner, const char* text, const char* capti
     Window box = XCreateWindow(d, DefaultRootWindow(d), x, y, unsigned(W), unsigned(H), 0, CopyFromParent,
                                InputOutput, CopyFromParent, CWEventMask, &wa);
     XStoreName(d, box, captionText.empty() ? "Quilo" : captionText.c_str());
-    XSetTransientForHint(d, box, topLevelOf(d, owner.window));
+    XSetTransientForHint(d, box, X11TopLevelOf(d, owner.window));
     Atom type = XInternAtom(d, "_NET_WM_WINDOW_TYPE", False);
     Atom dialog = XInternAtom(d, "_NET_WM_WINDOW_TYPE_DIALOG", False);
     XChangeProperty(d, box, type, XA_ATOM, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&dialog), 1);

@@ -56,6 +56,20 @@ std::string X11Canvas::Latin1(const std::string& utf8) {
     return out;
 }
 
+std::string X11Canvas::FromLatin1(const char* bytes, int n) {
+    std::string text;
+    for (int i = 0; i < n; ++i) {
+        const unsigned char c = static_cast<unsigned char>(bytes[i]);
+        if (c < 0x80) {
+            text += static_cast<char>(c);
+        } else {
+            text += static_cast<char>(0xC0 | (c >> 6));
+            text += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return text;
+}
+
 void X11Canvas::Text(const std::string& utf8, int x, int y, int w, int h, LICE_pixel colour, unsigned flags) {
     const std::string text = Latin1(utf8);
     const int lineHeight = font.GetLineHeight();
@@ -70,15 +84,19 @@ int X11Canvas::TextWidth(const std::string& utf8) {
 }
 
 void X11Canvas::Put(_XDisplay* display, unsigned long window) {
-    if (!display || !window || !bitmap.getBits()) return;
+    X11PutBitmap(display, window, &bitmap);
+}
+
+void X11PutBitmap(_XDisplay* display, unsigned long window, LICE_IBitmap* bitmap) {
+    if (!display || !window || !bitmap || !bitmap->getBits()) return;
     Visual* visual = DefaultVisual(display, DefaultScreen(display));
-    XImage* image =
-        XCreateImage(display, visual, 24, ZPixmap, 0, reinterpret_cast<char*>(bitmap.getBits()),
-                     unsigned(bitmap.getWidth()), unsigned(bitmap.getHeight()), 32, bitmap.getRowSpan() * 4);
+    XImage* image = XCreateImage(display, visual, 24, ZPixmap, 0, reinterpret_cast<char*>(bitmap->getBits()),
+                                 unsigned(bitmap->getWidth()), unsigned(bitmap->getHeight()), 32,
+                                 bitmap->getRowSpan() * 4);
     if (!image) return;
     image->byte_order = LSBFirst;
     XPutImage(display, window, DefaultGC(display, DefaultScreen(display)), image, 0, 0, 0, 0,
-              unsigned(bitmap.getWidth()), unsigned(bitmap.getHeight()));
+              unsigned(bitmap->getWidth()), unsigned(bitmap->getHeight()));
     image->data = nullptr;
     XDestroyImage(image);
     XFlush(display);
@@ -101,4 +119,15 @@ bool X11IsPlainTrueColor(_XDisplay* d) {
         if (formats[i].depth == 24) thirtyTwo = formats[i].bits_per_pixel == 32;
     if (formats) XFree(formats);
     return thirtyTwo;
+}
+
+unsigned long X11TopLevelOf(_XDisplay* d, unsigned long window) {
+    Window w = window, root = 0, parent = 0, *children = nullptr;
+    unsigned n = 0;
+    while (w && XQueryTree(d, w, &root, &parent, &children, &n)) {
+        if (children) XFree(children);
+        if (parent == root || !parent) return w;
+        w = parent;
+    }
+    return w;
 }

@@ -72,6 +72,8 @@ public:
 
     // UTF-8 as the font's Latin-1 bytes.
     static std::string Latin1(const std::string& utf8);
+    // Latin-1 bytes (what XLookupString gives) as UTF-8.
+    static std::string FromLatin1(const char* bytes, int n);
 
 private:
     LICE_SysBitmap bitmap;
@@ -81,3 +83,9 @@ private:
 // Whether the display's default visual is 24-bit TrueColor with 0xRRGGBB pixels at 32 bits per
 // pixel, the layout of our bitmaps.
 bool X11IsPlainTrueColor(_XDisplay* display);
+
+// Copies a bitmap into window at its top-left corner (a 24-bit TrueColor window at 32 bits per pixel).
+void X11PutBitmap(_XDisplay* display, unsigned long window, LICE_IBitmap* bitmap);
+
+// The top-level window that holds window: what a modal window over it is transient for.
+unsigned long X11TopLevelOf(_XDisplay* display, unsigned long window);

@@ -1,6 +1,7 @@
 #include "X11TextField.h"
 
 #include "IPlugStructs.h"
+#include "wdlstring.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -12,11 +13,7 @@ constexpr int kMargin = 3;
 
 // The start of the UTF-8 character before pos.
 size_t previousCharacter(const std::string& s, size_t pos) {
-    if (pos == 0) return 0;
-    --pos;
-    while (pos > 0 && (static_cast<unsigned char>(s[pos]) & 0xc0) == 0x80)
-        --pos;
-    return pos;
+    return pos == 0 ? 0 : utf8BoundaryBefore(s, pos - 1);
 }
 
 size_t nextCharacter(const std::string& s, size_t pos) {
@@ -116,10 +113,7 @@ X11TextField::KeyResult X11TextField::HandleKey(_XEvent* event) {
         if (n != 1 || static_cast<unsigned char>(chars[0]) < 0x20 || chars[0] == 0x7f)
             return KeyResult::kIgnored;
         // XLookupString gives Latin-1; the field holds UTF-8.
-        const unsigned char c = static_cast<unsigned char>(chars[0]);
-        std::string typed =
-            c < 0x80 ? std::string(1, char(c)) : std::string{char(0xc0 | (c >> 6)), char(0x80 | (c & 0x3f))};
-        Insert(typed);
+        Insert(X11Canvas::FromLatin1(chars, 1));
         Draw();
         return KeyResult::kEdited;
     }

@@ -214,6 +214,55 @@ TEST_F(SaveDialogs, TheWindowsKeysAndClicksDriveTheDialog) {
     SetDialogBackend(view, &dialogs);
 }
 
+// A click lands on the row of the open list that the window shows under the pointer.
+TEST_F(SaveDialogs, AClickOnTheOpenListPicksTheRowDrawnThere) {
+    SessionBackend user;
+    SetDialogBackend(view, &user);
+    user.act = [](HWND dialog, DialogSession& s) {
+        HWND types = GetDlgItem(dialog, IDC_PRESET_TYPE);
+        s.Click(types->x + 5, types->y + 5);
+        ASSERT_TRUE(s.ListOpen());
+        // Where the highlight moves between the first two rows, the first row is drawn.
+        LICE_MemBitmap first(dialog->w, dialog->h), second(dialog->w, dialog->h);
+        SendMessage(types, CB_SETCURSEL, 0, 0);
+        s.Paint(&first);
+        SendMessage(types, CB_SETCURSEL, 1, 0);
+        s.Paint(&second);
+        EXPECT_TRUE(LICE_WritePNG("save-dialog-list.png", &second, false));
+        const int x = types->x + 2;
+        int top = -1;
+        for (int y = types->y; y < dialog->h && top < 0; ++y)
+            if (LICE_GetPixel(&first, x, y) != LICE_GetPixel(&second, x, y)) top = y;
+        ASSERT_GE(top, 0);
+        for (int row : {2, 0}) {
+            if (!s.ListOpen()) s.Click(types->x + 5, types->y + 5);
+            s.Click(types->x + 5, top + row * DialogSession::kListRowHeight + 1);
+            EXPECT_FALSE(s.ListOpen());
+            EXPECT_EQ(SendMessage(types, CB_GETCURSEL, 0, 0), row);
+        }
+        s.Press(DialogSession::Key::kEscape);
+    };
+    EXPECT_EQ(plug->showSavePresetDialog(), IDCANCEL);
+    SetDialogBackend(view, &dialogs);
+}
+
+// The limit on typed text never cuts a character in half.
+TEST_F(SaveDialogs, TypingStopsBeforeACharacterThatWouldPassTheLimit) {
+    SessionBackend user;
+    SetDialogBackend(view, &user);
+    user.act = [](HWND dialog, DialogSession& s) {
+        HWND name = GetDlgItem(dialog, IDC_PRESET_NAME);
+        SetDlgItemText(dialog, IDC_PRESET_NAME, "");
+        s.Press(DialogSession::Key::kTab);
+        ASSERT_EQ(s.Focus(), name);
+        s.Type(std::string(DialogSession::kMaxText - 1, 'a') + "\xC3\xA9");
+        EXPECT_EQ(name->text, std::string(DialogSession::kMaxText - 1, 'a'));
+        s.Press(DialogSession::Key::kEscape);
+    };
+    EXPECT_EQ(plug->showSavePresetDialog(), IDCANCEL);
+    SetDialogBackend(view, &dialogs);
+}
+
 TEST(DialogLayer, RefusesWhatItCannotShow) {
     ScriptedDialogs dialogs;
     int owner = 0;
