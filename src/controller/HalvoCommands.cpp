@@ -55,13 +55,6 @@ constexpr Lock kLocks[] = {{ParamMap::kLockGate, ParamMap::kGate},
                            {ParamMap::kLockTranspose, ParamMap::kTranspose},
                            {ParamMap::kLockRate, ParamMap::kRate}};
 
-// The settings switches in file order (SettingsManager::Setting).
-constexpr int kSettingParams[SettingsManager::kNumSettings] = {
-    ParamMap::kSettingNoteNames,          ParamMap::kSettingStartNotesImmediately,
-    ParamMap::kSettingOrderOnly,          ParamMap::kSettingTransposeAsSemitones,
-    ParamMap::kSettingTransposeAllOutput, ParamMap::kSettingDisableControlZone,
-    ParamMap::kSettingGateLengthInSteps};
-
 // Key codes of the editor: '0'-'9' are 5-14, 'a'-'z' 15-40.
 constexpr int kKeyDigit0 = 5;
 constexpr int kKeyA = 15;

@@ -118,15 +118,13 @@ IBitmap load(IGraphics* g, const Image& image) {
 
 constexpr const char* kStepModeLabels[] = {"ORDER",  "CHRDMEM", "LENGTH", "GATE", "ACCENT",
                                            "TRANSP", "DIV",     "SHIFT",  "SEQ"};
+// The settings switches' texts, in settings-file order (Halvo::kSettingParams).
 constexpr const char* kSettingTexts[] = {"Enable MIDI note names",     "Start notes immediately",
                                          "Use only ORDER on/off",      "Transpose as semitones",
                                          "Transpose all output notes", "Disable Control Zone",
                                          "Gate length in steps"};
-// The settings switches, in the order of their texts.
-constexpr int kSettingSwitches[] = {kSettingNoteNames,          kSettingStartNotesImmediately,
-                                    kSettingOrderOnly,          kSettingTransposeAsSemitones,
-                                    kSettingTransposeAllOutput, kSettingDisableControlZone,
-                                    kSettingGateLengthInSteps};
+static_assert(sizeof kSettingTexts / sizeof kSettingTexts[0] == SettingsManager::kNumSettings,
+              "one text a setting");
 
 // The "Trigger CM" indicator sits this far right of the "Sending only CC" one.
 constexpr int kTriggerIndicatorShift = 80;
@@ -546,7 +544,7 @@ bool Halvo::buildEditor(IGraphicsLinux* g) {
     settingsPanel->Hide(true);
     editor.settingsPanel = settingsPanel;
     for (int i = 0; i < SettingsManager::kNumSettings; ++i) {
-        ICustomSwitchControl* sw = bitmapSwitch(skinRect(26), kSettingSwitches[i], button);
+        ICustomSwitchControl* sw = bitmapSwitch(skinRect(26), kSettingParams[i], button);
         controlManager->addGlobalControl(sw);
         sw->RegisterObserver(this);
         settingSwitches[i] = sw;

@@ -20,13 +20,6 @@ namespace {
 
 using StateChunk::Reader;
 
-// The settings switches in file order (SettingsManager::Setting), as the constructor sets them.
-constexpr int kSettingParams[SettingsManager::kNumSettings] = {
-    ParamMap::kSettingNoteNames,          ParamMap::kSettingStartNotesImmediately,
-    ParamMap::kSettingOrderOnly,          ParamMap::kSettingTransposeAsSemitones,
-    ParamMap::kSettingTransposeAllOutput, ParamMap::kSettingDisableControlZone,
-    ParamMap::kSettingGateLengthInSteps};
-
 // The commands a stored 1 would run while the restore pushes the values: the tools, the preset
 // and chord-memory buttons and the settings panel's button.
 constexpr int kCommandParams[] = {ParamMap::kRandomize,   ParamMap::kCopyTool,    ParamMap::kPasteTool,
