@@ -281,11 +281,6 @@ public:
     // The kinds the observers of the editor's controls switch on.
     static constexpr int kStepSwitchKind = 0;
     static constexpr int kValueHolderKind = 1;
-    static constexpr int kAboutKind = 5;
-    static constexpr int kWebLinkKind = 11;
-    static constexpr int kKeyAreaOnOffKind = 12;
-    // What the preset boxes show before a preset is chosen.
-    static constexpr const char* kNoPresetText = "------";
     // Where an instance of the binding without a bundle (tests, tools) finds the editor's
     // resources; empty (the default) builds no editor. Set before the instance is made. The
     // VST3 and Audio Unit builds read their bundle's Contents/Resources.

@@ -437,7 +437,7 @@ bool Halvo::buildEditor(IGraphicsLinux* g) {
 
         ICustomSwitchControl* on = bitmapSwitch(skinRect(9), ParamMap::keyArea(kKeyAreaOnOff, t), onOff);
         controlManager->addKeyAreaGlobalControl(t, on, kKeyAreaOnOff, false);
-        on->kind = kKeyAreaOnOffKind;
+        on->kind = UIEventHandler::kKindKeyAreaSwitch;
         on->tag = t;
         on->RegisterObserver(routerObserver);
         g->AttachControl(on);
@@ -489,7 +489,7 @@ bool Halvo::buildEditor(IGraphicsLinux* g) {
     // Rows 43 to 55.
     const IBitmap about = load(g, images::kAbout);
     auto* aboutBox = new IBitmapControl(this, skinPoint(167, about), -1, &about);
-    aboutBox->kind = kAboutKind;
+    aboutBox->kind = UIEventHandler::kKindAboutBox;
     aboutBox->RegisterObserver(routerObserver);
     auto* aboutText = new ICustomTextControl(this, skinRect(21), "");
     aboutText->font = fonts[kF12B].get();
@@ -498,11 +498,11 @@ bool Halvo::buildEditor(IGraphicsLinux* g) {
     aboutText->SetTextFromPlug(version);
 
     auto* aboutSpot = new ICustomInvisibleSwitchControl(this, skinRect(20), -1);
-    aboutSpot->kind = kAboutKind;
+    aboutSpot->kind = UIEventHandler::kKindAboutBox;
     aboutSpot->RegisterObserver(routerObserver);
     g->AttachControl(aboutSpot);
     auto* linkSpot = new ICustomInvisibleSwitchControl(this, skinRect(165), -1);
-    linkSpot->kind = kWebLinkKind;
+    linkSpot->kind = UIEventHandler::kKindWebLink;
     linkSpot->RegisterObserver(routerObserver);
     g->AttachControl(linkSpot);
     statusBar->SetTextFromPlug(kWelcomeText);

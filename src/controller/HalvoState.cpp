@@ -382,7 +382,7 @@ void Halvo::resetAllControls() {
     std::memset(presetDescription, 0, sizeof presetDescription);
     std::memset(presetUsage, 0, sizeof presetUsage);
     if (editor.authorText) editor.authorText->SetTextFromPlug("");
-    if (mainPresetBox) mainPresetBox->setCurrentPresetName(kNoPresetText);
+    if (mainPresetBox) mainPresetBox->setCurrentPresetName(PresetBoxBase::kNoPresetName);
     for (int i = 0; i < NParams(); ++i) {
         IParam* param = GetParam(i);
         if (!param->mSkipOnRestore) param->SetNormalized(param->GetNormalized(param->GetDefault()));

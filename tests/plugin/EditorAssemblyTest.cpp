@@ -312,7 +312,7 @@ TEST(EditorAssembly, RestoresAndResetsReachTheControls) {
     ASSERT_TRUE(h.SerializeState(&chunk));
     h.resetAllControls();
     EXPECT_EQ(textOf(h.editor.authorText), "");
-    EXPECT_EQ(h.getMainPresetBox()->getShownName(), Halvo::kNoPresetText);
+    EXPECT_EQ(h.getMainPresetBox()->getShownName(), PresetBoxBase::kNoPresetName);
 
     // A restore shows the preset's texts and puts the selections back to their first entries.
     IControl* selection = e.at(138);
