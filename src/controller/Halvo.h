@@ -278,7 +278,8 @@ public:
     // rectangle or without its fonts the instance has no editor.
     // The bitmap fonts: Calibri 12 px, 10 px, 12 px white, 14 px and 12 px black.
     enum EditorFont { kF12, kF10, kF12W, kF14, kF12B, kEditorFonts };
-    // The kinds the observers of the editor's controls switch on.
+    // The kinds that mark the step switches and the value holders. Nothing observes them: the
+    // router has nothing to do for their clicks, and each observer list costs a heap block.
     static constexpr int kStepSwitchKind = 0;
     static constexpr int kValueHolderKind = 1;
     // Where an instance of the binding without a bundle (tests, tools) finds the editor's

@@ -417,7 +417,6 @@ bool Halvo::buildEditor(IGraphicsLinux* g) {
                 controlManager->addKeyAreaPatternControl(t, p, on, kStepOnOff);
                 on->kind = kStepSwitchKind;
                 on->tag = s;
-                on->RegisterObserver(routerObserver);
                 g->AttachControl(on);
             }
             ICustomSwitchControl* sort = valueText(skinRect(19), pattern(kSortOrder, t, p), kF12, true);
@@ -575,7 +574,6 @@ bool Halvo::buildEditor(IGraphicsLinux* g) {
 void Halvo::initPatternView(IGraphics* g) {
     const IBitmap onOff = load(g, images::kOnOff);
     const IBitmap stepSwitch = load(g, images::kStepSwitch);
-    IObserverInterface* routerObserver = router;
     for (int t = 0; t < kKeyAreas; ++t)
         for (int p = 0; p < kPatterns; ++p)
             for (int k = 0; k < kLanes; ++k) {
@@ -592,7 +590,6 @@ void Halvo::initPatternView(IGraphics* g) {
                     ICustomSwitchControl* holder =
                         valueText(IRECT(0, 0, 0, 0), laneValue(t, p, k, s), kF12, true);
                     holder->kind = kValueHolderKind;
-                    holder->RegisterObserver(routerObserver);
                     controlManager->addKeyAreaPatternDataStepControl(t, p, holder, k, base);
                     g->AttachControl(holder);
                 }
