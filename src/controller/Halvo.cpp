@@ -122,6 +122,13 @@ Halvo::Halvo(IPlugInstanceInfo info, const HalvoIdentity& identity)
     // other plug-in's.
     random.seed(timeSeed());
 
+    // The preset boxes' menus and the preset worker, before the editor: its two boxes take their
+    // menus from them when they are made.
+    presetLoader = std::make_unique<PresetLoader>(this);
+    mainPresetBox = std::make_unique<MainPresetBox>(this);
+    chordMemoryPresetBox = std::make_unique<ChordMemoryPresetBox>(this);
+    presetLoader->setStepMenu(mainPresetBox->getUtil());
+
     // The editor with its views and the router; without an editor, the router alone.
     const bool withEditor = buildEditor(surface);
     if (!withEditor) {
@@ -131,11 +138,6 @@ Halvo::Halvo(IPlugInstanceInfo info, const HalvoIdentity& identity)
     router->gateLengthInSteps = settings.settings[SettingsManager::kGateLengthInSteps];
     makeVirtualOutput();
     statusText.set(kWelcomeText);
-    // The preset boxes' menus and the preset worker.
-    presetLoader = std::make_unique<PresetLoader>(this);
-    mainPresetBox = std::make_unique<MainPresetBox>(this);
-    chordMemoryPresetBox = std::make_unique<ChordMemoryPresetBox>(this);
-    presetLoader->setStepMenu(mainPresetBox->getUtil());
     if (withEditor)
         AttachGraphics(surface);
     else

@@ -10,6 +10,8 @@
 #include "ParamMap.h"
 #include "PatternView.h"
 #include "PresetBoxes.h"
+#include "PresetHandler.h"
+#include "PresetUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -300,6 +302,31 @@ std::string textOf(ITextControl* c) {
     char text[ITextControl::kMaxText] = {};
     c->GetText(text, sizeof text);
     return text;
+}
+
+std::string shownIn(ITextControl* box) {
+    return static_cast<CommonPresetHandler*>(box)->getShownName();
+}
+
+// Both boxes of the editor open their preset menus and show what their presets show.
+TEST(EditorAssembly, ThePresetBoxesPromptWithTheirMenusAndShowTheChosenNames) {
+    FullEditor e;
+    ASSERT_NE(e.g, nullptr);
+    Halvo& h = e.halvo();
+    const IMouseMod none;
+    e.click(h.editor.presetBox, none);
+    e.click(h.editor.chordMemoryPresetBox, none);
+    EXPECT_EQ(e.menus, (std::vector<std::string>{"Init", ""}));
+    EXPECT_EQ(static_cast<CommonPresetHandler*>(h.editor.presetBox)->getMenu(),
+              h.getMainPresetBox()->getUtil()->getMainMenu());
+    EXPECT_EQ(static_cast<CommonPresetHandler*>(h.editor.chordMemoryPresetBox)->getMenu(),
+              h.getChordMemoryPresetBox()->getUtil()->getMainMenu());
+
+    h.getMainPresetBox()->setCurrentPresetName("Glass Stairs");
+    h.getChordMemoryPresetBox()->setCurrentPresetName("Wide Fifths");
+    EXPECT_TRUE(h.editor.presetBox->IsDirty());
+    EXPECT_EQ(shownIn(h.editor.presetBox), "Glass Stairs");
+    EXPECT_EQ(shownIn(h.editor.chordMemoryPresetBox), "Wide Fifths");
 }
 
 TEST(EditorAssembly, RestoresAndResetsReachTheControls) {
