@@ -185,7 +185,8 @@ public:
     // Editor thread, on every mouse-down: the first shown overlay (information panel, settings
     // panel, about box), which then takes the mouse alone; -1 when none is shown.
     int HostRequestingAboutBox() override;
-    // Editor thread, on every redraw tick: a "Resize" asked for since the last tick.
+    // Editor thread, on every redraw tick: the panel toggles and the "Resize" asked for since the
+    // last tick.
     void OnIdle() override;
     void OnGUIOpen() override {}
     // IObserverInterface of the settings switches: every mouse notification stores the switch's
@@ -497,6 +498,9 @@ private:
     // The editor height "Resize" asked for, applied at the editor's next tick.
     std::atomic<bool> wantCompact{false};
     std::atomic<bool> resizeRequested{false};
+    // The panel toggles the audio thread asked for, applied at the editor's next tick.
+    static constexpr unsigned kInfoPanelToggle = 1, kSettingsPanelToggle = 2;
+    std::atomic<unsigned> panelToggles{0};
 
     // The switches of the CC lanes after the parameter values of a block of this version were
     // read from paramPos on (-1: none were).

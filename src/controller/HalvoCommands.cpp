@@ -184,10 +184,16 @@ void Halvo::runCommand(int paramIdx) {
     }
     if (onAudioThread()) {
         // Preset steps are the worker's own requests; everything else waits for it as a bit.
+        // The panels belong to the editor thread: their toggles wait for its next tick, and
+        // two before it cancel out as the presses would.
         if (paramIdx == ParamMap::kBoxLeft)
             previousPreset();
         else if (paramIdx == ParamMap::kBoxRight)
             nextPreset();
+        else if (paramIdx == ParamMap::kBoxInfo)
+            panelToggles.fetch_xor(kInfoPanelToggle);
+        else if (paramIdx == ParamMap::kBoxSettings)
+            panelToggles.fetch_xor(kSettingsPanelToggle);
         else
             postCommand(paramIdx);
         return;
@@ -276,6 +282,11 @@ void Halvo::requestResize(bool toggle) {
 
 // Editor thread, on every redraw tick.
 void Halvo::OnIdle() {
+    if (const unsigned toggles = panelToggles.exchange(0)) {
+        IMutexLock lock(this);
+        if (toggles & kInfoPanelToggle) performCommand(ParamMap::kBoxInfo);
+        if (toggles & kSettingsPanelToggle) performCommand(ParamMap::kBoxSettings);
+    }
     if (!resizeRequested.exchange(false)) return;
     IGraphics* g = GetGUI();
     if (!g || editor.fullHeight <= 0) return;

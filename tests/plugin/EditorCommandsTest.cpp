@@ -369,6 +369,33 @@ TEST(EditorCommands, OverlaysTakeTheMouseInTheirOrder) {
     EXPECT_EQ(e.halvo.HostRequestingAboutBox(), -1);
 }
 
+// The panels are the editor thread's: pressed from the audio thread (a learned controller),
+// they open at the editor's next tick, and two presses before it cancel out.
+TEST(EditorCommands, PanelsPressedOnTheAudioThreadToggleAtTheEditorsNextTick) {
+    Editor e;
+    FakeInfo info;
+    e.halvo.editor.presetInfo = &info;
+    std::snprintf(e.halvo.presetName, sizeof e.halvo.presetName, "%s", "Bells");
+    std::snprintf(e.halvo.presetAuthor, sizeof e.halvo.presetAuthor, "%s", "Ana");
+    {
+        Halvo::AudioThreadScope audio;
+        IPlugBase::IMutexLock block(&e.halvo);
+        e.halvo.ParamChanged(ParamMap::kBoxInfo, 1.0);
+        e.halvo.ParamChanged(ParamMap::kBoxSettings, 1.0);
+        e.halvo.ParamChanged(ParamMap::kBoxSettings, 1.0);
+    }
+    e.halvo.getPresetLoader()->waitUntilIdle();
+    EXPECT_TRUE(e.infoPanel->hidden);
+    EXPECT_EQ(info.measures, 0);
+    e.g->OnTimer();
+    EXPECT_FALSE(e.infoPanel->hidden);
+    EXPECT_TRUE(e.settingsPanel->hidden);
+    EXPECT_EQ(info.texts, "Bells/Ana");
+    EXPECT_EQ(info.measures, 1);
+    e.g->OnTimer();
+    EXPECT_FALSE(e.infoPanel->hidden);
+}
+
 TEST(EditorCommands, TheRoutersHotSpotsToggleTheAboutBoxOpenTheLinkAndSolo) {
     Editor e;
     UIEventHandler* router = e.halvo.getRouter();
