@@ -52,32 +52,31 @@ void PresetLoader::requestStep(bool next) {
 }
 
 void PresetLoader::requestCommands() {
-    commandsBusy.store(true);
-    commandsWaiting.store(true);
+    commandsPosted.fetch_add(1);
     wake();
 }
 
 void PresetLoader::waitUntilIdle() {
     std::unique_lock<std::mutex> lock(idleMutex);
     idle.wait(lock, [this] {
-        return stopped || (!loading.load() && pending.load() == kNone && !commandsBusy.load());
+        return stopped ||
+               (!loading.load() && pending.load() == kNone && commandsRun.load() == commandsPosted.load());
     });
 }
 
 void PresetLoader::runCommands() {
-    if (!commandsWaiting.exchange(false)) return;
+    // The commands of every hand-over counted here were posted before it was counted.
+    const unsigned posted = commandsPosted.load();
+    if (posted == commandsRun.load()) return;
     try {
         plug->runPostedCommands();
     } catch (...) {
         // A command that throws (memory ran out) is dropped; the worker lives on.
     }
-    if (commandsWaiting.load()) return;
     {
         std::lock_guard<std::mutex> lock(idleMutex);
-        commandsBusy.store(false);
+        commandsRun.store(posted);
     }
-    // Commands handed over meanwhile set it again and wake the worker once more.
-    if (commandsWaiting.load()) commandsBusy.store(true);
     idle.notify_all();
 }
 

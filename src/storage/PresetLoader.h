@@ -64,9 +64,10 @@ private:
     std::atomic<int> pending{kNone};
     std::atomic<bool> loading{false};
     std::atomic<PresetUtil*> stepMenu{nullptr};
-    // Set by requestCommands, cleared once the worker ran the commands.
-    std::atomic<bool> commandsWaiting{false};
-    std::atomic<bool> commandsBusy{false};
+    // Counts the hand-overs; the worker keeps the count it last saw before running the commands,
+    // so the two are equal once every hand-over so far has run.
+    std::atomic<unsigned> commandsPosted{0};
+    std::atomic<unsigned> commandsRun{0};
     // The file request waiting; kind and path change together under this lock (editor and
     // worker only).
     std::mutex requestMutex;
