@@ -1101,7 +1101,7 @@ OSStatus IPlugAU::Render(AudioUnitRenderActionFlags*, const AudioTimeStamp* time
     }
 
     CallRenderNotify(kAudioUnitRenderAction_PostRender, timeStamp, outputBus, nFrames, ioData);
-    RenderFinished(timeStamp);
+    RenderFinished(timeStamp, nFrames);
     return noErr;
 }
 

@@ -163,7 +163,7 @@ protected:
     // Whether the call for this output bus runs the block.
     virtual bool ProcessesBlockForBus(int) { return true; }
     // After the post-render notifications of a call that rendered.
-    virtual void RenderFinished(const AudioTimeStamp*) {}
+    virtual void RenderFinished(const AudioTimeStamp*, UInt32 /*nFrames*/) {}
     // Whether "data" of the class-info dictionary is the state chunk (else the parameters).
     virtual bool StateIsChunk() const { return DoesStateChunks(); }
     void SetBypassed(bool bypassed) { mBypassed.store(bypassed, std::memory_order_relaxed); }

@@ -186,12 +186,14 @@ bool IPlugAUMIDIFX::ProcessesBlockForBus(int bus) {
 
 // Audio thread: what the block queued, in packet lists of the platform's size; a full list goes
 // to the host at once and a new one takes the rest, so nothing is lost or reordered.
-void IPlugAUMIDIFX::RenderFinished(const AudioTimeStamp* timeStamp) {
+// A message is stamped inside the render: an offset past it (a short render of the block, or an
+// input event's own offset) is stamped at the render's last frame.
+void IPlugAUMIDIFX::RenderFinished(const AudioTimeStamp* timeStamp, UInt32 nFrames) {
     const AUMIDIOutputCallback callback = mMidiCallback.midiOutputCallback;
     if (!callback || mMidiQueue.Empty()) return;
     MIDIPacketList list;
     MIDIPacket* packet = MIDIPacketListInit(&list);
-    const int lastOffset = GetBlockSize() > 0 ? GetBlockSize() - 1 : 0;
+    const int lastOffset = nFrames > 0 ? static_cast<int>(nFrames) - 1 : 0;
     while (!mMidiQueue.Empty()) {
         const IMidiMsg* msg = mMidiQueue.Peek();
         const int size = MidiMessageSize(msg->mStatus);

@@ -64,7 +64,7 @@ protected:
     void RenderStarting(UInt32 nFrames) override { calculateSampleRate(static_cast<int>(nFrames)); }
     bool BypassSkipsRender() const override { return false; }
     bool ProcessesBlockForBus(int bus) override;
-    void RenderFinished(const AudioTimeStamp* timeStamp) override;
+    void RenderFinished(const AudioTimeStamp* timeStamp, UInt32 nFrames) override;
     bool StateIsChunk() const override { return true; }
 
 private:

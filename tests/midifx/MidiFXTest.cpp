@@ -122,7 +122,7 @@ TEST_F(MidiFX, EachMessageKeepsItsOwnLength) {
         IMidiMsg m = c.msg;
         EXPECT_TRUE(plug()->SendMidiMsg(&m));
     }
-    // An offset beyond the block is stamped at its last frame.
+    // An offset beyond the render is stamped at its last frame.
     IMidiMsg late(5000, 0xB0, 1, 2);
     EXPECT_TRUE(plug()->SendMidiMsg(&late));
     ASSERT_EQ(noErr, render());
@@ -132,6 +132,13 @@ TEST_F(MidiFX, EachMessageKeepsItsOwnLength) {
         EXPECT_EQ(static_cast<MIDITimeStamp>(cases[i].msg.mOffset), packets[i].stamp);
     }
     EXPECT_EQ((Packet{kBlock - 1, {0xB0, 1, 2}}), packets[5]);
+
+    // A render shorter than the block stamps it at its own last frame.
+    packets.clear();
+    IMidiMsg pastShortRender(100, 0xB0, 1, 3);
+    EXPECT_TRUE(plug()->SendMidiMsg(&pastShortRender));
+    ASSERT_EQ(noErr, render(64));
+    EXPECT_EQ((std::vector<Packet>{{63, {0xB0, 1, 3}}}), packets);
 }
 
 TEST_F(MidiFX, AnswersTheMidiEffectsProperties) {
