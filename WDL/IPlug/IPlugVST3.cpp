@@ -710,7 +710,12 @@ void IPlugVST3::EndInformHostOfParamChange(int paramIdx) {
 }
 
 void IPlugVST3::DeliverHostNotifications() {
-    if (!OnUserInterfaceThread() || mNotifications.Empty()) return;
+    if (!OnUserInterfaceThread() || mDelivering || mNotifications.Empty()) return;
+    struct Delivering {
+        explicit Delivering(bool& flag) : flag(flag) { flag = true; }
+        ~Delivering() { flag = false; }
+        bool& flag;
+    } delivering(mDelivering);
     int w = 0, h = 0;
     if (mNotifications.TakeResize(&w, &h)) ResizeGraphics(w, h);
     IComponentHandler* handler = getComponentHandler();

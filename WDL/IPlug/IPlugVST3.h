@@ -193,7 +193,9 @@ public:
     // Tells the host, which then asks for the latency again (from the user-interface thread).
     void SetLatency(int samples) override;
 
-    // User-interface thread: hands the host what waits in the queue. Anywhere else nothing.
+    // User-interface thread: hands the host what waits in the queue. Anywhere else nothing, and
+    // nothing when the host calls back into the plug-in while it is being handed the queue: the
+    // outer call goes on with the rest, in order.
     void DeliverHostNotifications();
     bool OnUserInterfaceThread() const { return std::this_thread::get_id() == mUIThread.load(); }
     // The view list, for the views themselves.
@@ -236,6 +238,7 @@ private:
 
     int mSideChainChannels;
     HostNotificationQueue mNotifications;
+    bool mDelivering = false; // user-interface thread only
     std::atomic<std::thread::id> mUIThread{std::this_thread::get_id()};
     std::atomic<std::thread::id> mRestoringThread{};
     Steinberg::IPtr<Steinberg::Linux::IRunLoop> mRunLoop;

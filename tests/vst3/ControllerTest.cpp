@@ -358,6 +358,32 @@ TEST_F(VST3Fixture, ChangesFromOtherThreadsWaitForTheUserInterfaceThread) {
     EXPECT_TRUE(handler.recorded().empty()) << "each change is delivered once";
 }
 
+// A host that reads each value back inside performEdit, as hosts do.
+class ReadingBackHandler : public vst3host::ComponentHandler {
+public:
+    tresult performEdit(ParamID id, ParamValue value) override {
+        const tresult result = ComponentHandler::performEdit(id, value);
+        if (plug) plug->getParamNormalized(id);
+        return result;
+    }
+    IPlugVST3* plug = nullptr;
+};
+
+TEST_F(VST3Fixture, AHostReadingBackWhileHandedTheQueueGetsEachGestureWhole) {
+    start();
+    ReadingBackHandler reader;
+    reader.plug = plug;
+    plug->setComponentHandler(&reader);
+    std::thread([&] {
+        plug->InformHostOfParamChange(VST3TestPlug::kDoubleParam, 0.25);
+        plug->InformHostOfParamChange(VST3TestPlug::kIntParam, 0.5);
+    }).join();
+    plug->getParamNormalized(0);
+    EXPECT_EQ(reader.recorded(), (std::vector<std::string>{"begin 1", "perform 1 0.25", "end 1", "begin 0",
+                                                           "perform 0 0.5", "end 0"}));
+    plug->setComponentHandler(&handler);
+}
+
 TEST_F(VST3Fixture, AHostRestoreAsksForOneRestartInsteadOfEveryChange) {
     start();
     plug->setComponentHandler(&handler);
