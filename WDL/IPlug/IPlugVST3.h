@@ -203,7 +203,6 @@ public:
     void RemoveView(IPlugVST3View* view);
     int NViews() const { return static_cast<int>(mViews.size()); }
     bool IsHostVisible(int paramIdx);
-    Steinberg::Vst::IComponentHandler* getHandler() const { return getComponentHandler(); }
     // Audio thread: queues the message for the block's output events.
     bool SendMidiMsg(IMidiMsg* msg) override;
 

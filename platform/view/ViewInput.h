@@ -78,7 +78,6 @@ public:
         else
             swallowRelease = true;
     }
-    bool ButtonHeld() const { return buttonHeld; }
 
     // Whether a text field is open, and how to end one unapplied.
     std::function<bool()> textEntryOpen;

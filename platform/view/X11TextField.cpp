@@ -64,15 +64,6 @@ bool X11TextField::Insert(const std::string& s) {
     return true;
 }
 
-void X11TextField::Type(const std::string& typed) {
-    for (size_t i = 0; i < typed.size();) {
-        const size_t next = nextCharacter(typed, i);
-        Insert(typed.substr(i, next - i));
-        i = next;
-    }
-    Draw();
-}
-
 X11TextField::KeyResult X11TextField::HandleKey(_XEvent* event) {
     XKeyEvent& k = reinterpret_cast<XEvent*>(event)->xkey;
     char chars[8];

@@ -36,8 +36,6 @@ public:
     // A key press: Return (commit), Escape (cancel), editing keys and typed characters. A change
     // the filter refuses leaves the text as it was.
     KeyResult HandleKey(_XEvent* keyPress);
-    // Types text at the caret, character by character through the filter.
-    void Type(const std::string& text);
     const std::string& Text() const { return text; }
     unsigned long Window() const { return window; }
     // Whether (x, y) of the parent's pixels lies in the field.

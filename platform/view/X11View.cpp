@@ -132,10 +132,6 @@ void X11View::EndTextEntry() {
     editParam = nullptr;
 }
 
-std::string X11View::TextEntryText() const {
-    return textField ? textField->Text() : std::string();
-}
-
 void X11View::CommitTextEntry() {
     if (!textField) return;
     const std::string text = textField->Text();

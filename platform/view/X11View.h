@@ -60,9 +60,8 @@ public:
     // Told each time a menu level or an alert has been mapped (tests and scripts point at it).
     void SetModalShown(std::function<void(const X11Shown&)> shown) { modalShown = std::move(shown); }
 
-    // The open text field: whether one is open, and its text.
+    // Whether a text field is open.
     bool TextEntryIsOpen() const { return textField != nullptr; }
-    std::string TextEntryText() const;
 
 private:
     X11View(IGraphicsLinux* graphics, std::unique_ptr<X11ViewConnection> x);

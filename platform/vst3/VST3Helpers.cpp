@@ -10,7 +10,7 @@ namespace Steinberg {
 void copyToString16(char16* dest, const char* src, int n) {
     if (!dest || n <= 0) return;
     int i = 0;
-    for (; src && src[i] && i < n - 1; ++i)
+    for (; src && i < n - 1 && src[i]; ++i)
         dest[i] = static_cast<char16>(static_cast<unsigned char>(src[i]));
     for (; i < n; ++i)
         dest[i] = 0;
@@ -19,7 +19,7 @@ void copyToString16(char16* dest, const char* src, int n) {
 void copyFromString16(char* dest, const char16* src, int n) {
     if (!dest || n <= 0) return;
     int i = 0;
-    for (; src && src[i] && i < n - 1; ++i)
+    for (; src && i < n - 1 && src[i]; ++i)
         dest[i] = src[i] <= 0xFF ? static_cast<char>(src[i]) : '?';
     dest[i] = '\0';
 }
@@ -27,7 +27,7 @@ void copyFromString16(char* dest, const char16* src, int n) {
 void copyString8(char* dest, const char* src, int n) {
     if (!dest || n <= 0) return;
     int i = 0;
-    for (; src && src[i] && i < n - 1; ++i)
+    for (; src && i < n - 1 && src[i]; ++i)
         dest[i] = src[i];
     for (; i < n; ++i)
         dest[i] = '\0';
