@@ -82,6 +82,13 @@ public:
     int measures = 0;
 };
 
+// The information panel records what it is given; the preset is "Bells" by "Ana".
+void showBellsByAnaIn(Editor& e, FakeInfo& info) {
+    e.halvo.editor.presetInfo = &info;
+    std::snprintf(e.halvo.presetName, sizeof e.halvo.presetName, "%s", "Bells");
+    std::snprintf(e.halvo.presetAuthor, sizeof e.halvo.presetAuthor, "%s", "Ana");
+}
+
 } // namespace
 
 TEST(EditorCommands, NoCommandIsHostAutomatable) {
@@ -351,9 +358,7 @@ TEST(EditorCommands, ChordCommandsRedrawTheKeyboardWithTheSelectedSlot) {
 TEST(EditorCommands, OverlaysTakeTheMouseInTheirOrder) {
     Editor e;
     FakeInfo info;
-    e.halvo.editor.presetInfo = &info;
-    std::snprintf(e.halvo.presetName, sizeof e.halvo.presetName, "%s", "Bells");
-    std::snprintf(e.halvo.presetAuthor, sizeof e.halvo.presetAuthor, "%s", "Ana");
+    showBellsByAnaIn(e, info);
     EXPECT_EQ(e.halvo.HostRequestingAboutBox(), -1);
     e.halvo.toggleAboutBox();
     EXPECT_EQ(e.halvo.HostRequestingAboutBox(), e.aboutBox->controlIdx);
@@ -374,9 +379,7 @@ TEST(EditorCommands, OverlaysTakeTheMouseInTheirOrder) {
 TEST(EditorCommands, PanelsPressedOnTheAudioThreadToggleAtTheEditorsNextTick) {
     Editor e;
     FakeInfo info;
-    e.halvo.editor.presetInfo = &info;
-    std::snprintf(e.halvo.presetName, sizeof e.halvo.presetName, "%s", "Bells");
-    std::snprintf(e.halvo.presetAuthor, sizeof e.halvo.presetAuthor, "%s", "Ana");
+    showBellsByAnaIn(e, info);
     {
         Halvo::AudioThreadScope audio;
         IPlugBase::IMutexLock block(&e.halvo);
