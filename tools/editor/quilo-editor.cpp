@@ -6,6 +6,7 @@
 #include "Halvo.h"
 #include "IGraphicsLinux.h"
 #include "KeyNames.h"
+#include "PresetBoxes.h"
 #include "X11View.h"
 #include "lice/lice.h"
 
@@ -83,8 +84,8 @@ std::string resourceDir() {
     return QUILO_RESOURCE_DIR;
 }
 
-// A preset with all four texts, then a click on the panel's box button; the panel is drawn twice,
-// as the editor's timer would, so that it shows what it measured.
+// A preset with all four texts, shown in the preset box, then a click on the panel's box button; the panel is
+// drawn twice, as the editor's timer would, so that it shows what it measured.
 void openPanel(Halvo* plug, IGraphicsLinux* g, const char* panel) {
     std::snprintf(plug->presetName, sizeof plug->presetName, "%s", "Glass Stairs");
     std::snprintf(plug->presetAuthor, sizeof plug->presetAuthor, "%s", "Halvo");
@@ -92,6 +93,7 @@ void openPanel(Halvo* plug, IGraphicsLinux* g, const char* panel) {
                   "Rising sixteenths over two octaves with an accent on every beat.");
     std::snprintf(plug->presetUsage, sizeof plug->presetUsage, "%s",
                   "Hold a triad in key area 1; the mod wheel opens the gate.");
+    if (MainPresetBox* box = plug->getMainPresetBox()) box->setCurrentPresetName(plug->presetName);
     const int button = !std::strcmp(panel, "info") ? kBoxInfo : kBoxSettings;
     if (IControl* c = plug->getControlManager()->getGlobalControl(button)) {
         IMouseMod left(true, false);
