@@ -135,7 +135,6 @@ Halvo::Halvo(IPlugInstanceInfo info, const HalvoIdentity& identity)
         engine.viewManager->setViews(this, nullptr);
         router = new UIEventHandler(app, nullptr, nullptr, engine.patternManager, engine.noteEngine, this);
     }
-    router->gateLengthInSteps = settings.settings[SettingsManager::kGateLengthInSteps];
     makeVirtualOutput();
     statusText.set(kWelcomeText);
     if (withEditor)
@@ -208,21 +207,6 @@ Halvo::~Halvo() {
     delete controlManager;
     controlManager = nullptr;
     // The engine, then the settings, then the binding base go as members and base.
-}
-
-void Halvo::applySettings() {
-    const bool* s = settings.settings;
-    for (int k = 0; k < kKeyAreas; ++k) {
-        PatternEngine* area = keyArea(k);
-        area->getStepper()->setGateLengthInSteps(s[SettingsManager::kGateLengthInSteps]);
-        area->transposeAsSemitones = s[SettingsManager::kTransposeAsSemitones];
-    }
-    noteNames = s[SettingsManager::kNoteNames];
-    engine.setStartNoteImmediately(s[SettingsManager::kStartNotesImmediately]);
-    orderOnly = s[SettingsManager::kOrderOnly];
-    transposeAllOutput = s[SettingsManager::kTransposeAllOutputNotes];
-    transposeAsSemitones = s[SettingsManager::kTransposeAsSemitones];
-    engine.controlZone->enabled = !s[SettingsManager::kDisableControlZone];
 }
 
 PatternEngine* Halvo::keyArea(int k) const {

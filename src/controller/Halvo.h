@@ -413,7 +413,7 @@ private:
     static constexpr int kChannelRows = 17; // MIDI channels 1-16; row 0 unused
     static constexpr int kKeys = 128;
 
-    // The settings switches, set from the settings file and applied to the engine.
+    // The settings applied to the engine, the router and the step editor.
     void applySettings();
     // A user edit of the parameter through its control, so that the control shows it; straight
     // to the parameter without one.

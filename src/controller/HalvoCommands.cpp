@@ -476,6 +476,24 @@ bool Halvo::keyDown(int key) {
     return false;
 }
 
+void Halvo::applySettings() {
+    const bool* s = settings.settings;
+    const bool gateInSteps = s[SettingsManager::kGateLengthInSteps];
+    for (int k = 0; k < kKeyAreas; ++k) {
+        PatternEngine* area = keyArea(k);
+        area->getStepper()->setGateLengthInSteps(gateInSteps);
+        area->transposeAsSemitones = s[SettingsManager::kTransposeAsSemitones];
+    }
+    if (editor.patternView) editor.patternView->gateInSteps = gateInSteps;
+    if (router) router->gateLengthInSteps = gateInSteps;
+    noteNames = s[SettingsManager::kNoteNames];
+    engine.setStartNoteImmediately(s[SettingsManager::kStartNotesImmediately]);
+    orderOnly = s[SettingsManager::kOrderOnly];
+    transposeAllOutput = s[SettingsManager::kTransposeAllOutputNotes];
+    transposeAsSemitones = s[SettingsManager::kTransposeAsSemitones];
+    engine.controlZone->enabled = !s[SettingsManager::kDisableControlZone];
+}
+
 // Editor thread: every mouse notification of a settings switch stores and saves its setting.
 void Halvo::mouseEvent(IControl* control, int, int, MouseEvent, IMouseMod*) {
     if (!control) return;
@@ -485,37 +503,9 @@ void Halvo::mouseEvent(IControl* control, int, int, MouseEvent, IMouseMod*) {
     const bool v = control->value == 1.0;
     settings.settings[found - std::begin(kSettingParams)] = v;
     settings.saveSettings();
-    switch (paramIdx) {
-    case ParamMap::kSettingNoteNames:
-        noteNames = v;
-        break;
-    case ParamMap::kSettingStartNotesImmediately:
-        engine.setStartNoteImmediately(v);
-        break;
-    case ParamMap::kSettingOrderOnly:
-        orderOnly = v;
-        patternDataChanged(currentMode());
-        break;
-    case ParamMap::kSettingTransposeAsSemitones:
-        for (int k = 0; k < kKeyAreas; ++k)
-            keyArea(k)->transposeAsSemitones = v;
-        transposeAsSemitones = v;
-        break;
-    case ParamMap::kSettingTransposeAllOutput:
-        transposeAllOutput = v;
-        break;
-    case ParamMap::kSettingDisableControlZone:
-        engine.controlZone->enabled = !v;
-        break;
-    case ParamMap::kSettingGateLengthInSteps:
-        if (editor.patternView) editor.patternView->gateInSteps = v;
-        router->gateLengthInSteps = v;
-        for (int k = 0; k < kKeyAreas; ++k)
-            keyArea(k)->getStepper()->setGateLengthInSteps(v);
-        break;
-    default:
-        break;
-    }
+    applySettings();
+    // The step editor shows the lanes ORDER only changes.
+    if (paramIdx == ParamMap::kSettingOrderOnly) patternDataChanged(currentMode());
 }
 
 // Editor thread, on every mouse-down: the overlay that takes the mouse alone.

@@ -11,7 +11,11 @@
 #include "PatternView.h"
 #include "PresetBoxes.h"
 #include "PresetHandler.h"
+#include "PatternEngine.h"
+#include "PatternStepper.h"
 #include "PresetUtil.h"
+#include "SupportFolder.h"
+#include "UIEventHandler.h"
 
 #include <gtest/gtest.h>
 
@@ -327,6 +331,20 @@ TEST(EditorAssembly, ThePresetBoxesPromptWithTheirMenusAndShowTheChosenNames) {
     EXPECT_TRUE(h.editor.presetBox->IsDirty());
     EXPECT_EQ(shownIn(h.editor.presetBox), "Glass Stairs");
     EXPECT_EQ(shownIn(h.editor.chordMemoryPresetBox), "Wide Fifths");
+}
+
+class EditorSettings : public SupportFolderTest {};
+
+// A new instance takes "Gate length in steps" from the settings file into the engine, the
+// router and the step editor alike.
+TEST_F(EditorSettings, GateLengthInStepsFromTheFileReachesTheStepEditor) {
+    testsupport::writeFile("data/settings.crm", "false\nfalse\nfalse\nfalse\nfalse\nfalse\ntrue\n");
+    FullEditor e;
+    ASSERT_NE(e.g, nullptr);
+    Halvo& h = e.halvo();
+    EXPECT_TRUE(h.getRouter()->gateLengthInSteps);
+    EXPECT_TRUE(h.keyArea(0)->getStepper()->getGateLengthInSteps());
+    EXPECT_TRUE(h.editor.patternView->gateInSteps);
 }
 
 TEST(EditorAssembly, RestoresAndResetsReachTheControls) {
