@@ -17,6 +17,7 @@
 #include "PatternEngine.h"
 #include "PatternManager.h"
 #include "PatternStepper.h"
+#include "PatternView.h"
 #include "PresetBoxes.h"
 #include "PresetLoader.h"
 #include "QuiloIdentity.h"
@@ -304,8 +305,13 @@ void Halvo::ProcessMidiMsg(IMidiMsg* msg) {
         if (data2 > 0) {
             int hits[kKeyAreas] = {-1, -1, -1, -1};
             const int taken = notes->addNote(channel, data1, data2, msg->mOffset, hits, false);
-            // Above 1 the editor flashes the key areas that took it (hits[k] > 0), once it exists.
-            if (taken <= 0) passThroughQueue.push_back({*msg, false});
+            if (taken <= 0) {
+                passThroughQueue.push_back({*msg, false});
+            } else if (taken > 1 && editor.patternView) {
+                // The incoming-note lamps of the key areas that took it light up.
+                for (int k = 0; k < kKeyAreas; ++k)
+                    if (hits[k] > 0) editor.patternView->incomingNote(k);
+            }
             return;
         }
         [[fallthrough]];

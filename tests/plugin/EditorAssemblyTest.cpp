@@ -19,9 +19,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -273,6 +275,28 @@ TEST(EditorAssembly, MidiLearnDrivesTheControlItsSlotNames) {
     e.plug->take();
     e.plug->in(0, 0xB0, 21, 5);
     EXPECT_EQ(e.plug->take().size(), 1u);
+}
+
+// A note a key area takes lights that key area's incoming-note lamp, which then fades frame by
+// frame; the other lamps stay at rest.
+TEST(EditorAssembly, ANoteTakenByAKeyAreaLightsItsLamp) {
+    FullEditor e;
+    ASSERT_NE(e.g, nullptr);
+    IRECT all(0, 0, e.g->Width(), e.g->Height());
+    auto lamps = [&] {
+        e.g->Draw(&all);
+        std::vector<long> frames;
+        for (const IControl* lamp : e.halvo().incomingNotes)
+            frames.push_back(std::lround(lamp->value * 30.0));
+        return frames;
+    };
+    EXPECT_EQ(lamps(), (std::vector<long>{1, 1, 1, 1}));
+    e.plug->in(0, 0x90, 48, 100);
+    EXPECT_EQ(lamps(), (std::vector<long>{29, 1, 1, 1}));
+    EXPECT_EQ(lamps(), (std::vector<long>{28, 1, 1, 1}));
+    // A note no key area takes lights nothing.
+    e.plug->in(0, 0x91, 48, 100);
+    EXPECT_EQ(lamps(), (std::vector<long>{27, 1, 1, 1}));
 }
 
 TEST(EditorAssembly, TheChordTableNamesThePresetChords) {
