@@ -110,6 +110,8 @@ void ChordMemoryPresetBox::loadPreset(const std::vector<unsigned char>& bytes, s
     {
         IPlugBase::IMutexLock lock(plug);
         PresetFile::applyChordPreset(preset, *plug->getEngine().chordMemory);
+        // The editor goes back to the first slot and the keyboard shows its new chord.
+        plug->CMPresetLoaded();
     }
     setCurrentPresetName(name.c_str());
 }

@@ -52,6 +52,17 @@ protected:
         font->loadDescriptor(xml.get());
         g->AttachControl(new Backdrop(plug.get(), IRECT(0, 0, kWidth, kHeight)));
     }
+    // The plug-in with the whole editor it builds from the product's resources, open.
+    void openWholeEditor() {
+        Halvo::setEditorResourceFolder(QUILO_RESOURCE_DIR);
+        plug = std::make_unique<Halvo>(IPlugInstanceInfo(), kQuiloVST3Identity);
+        Halvo::setEditorResourceFolder("");
+        g = static_cast<IGraphicsLinux*>(plug->GetGUI());
+        ASSERT_NE(g, nullptr);
+        view = static_cast<HeadlessView*>(static_cast<ViewBackend*>(g->OpenWindow(nullptr)));
+        SetDialogBackend(view, &dialogs);
+    }
+    void clickIn(const IRECT& r) { click((r.L + r.R) / 2, (r.T + r.B) / 2); }
     template <class C> C* attach(C* c) {
         g->AttachControl(c);
         return c;

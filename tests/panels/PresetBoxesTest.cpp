@@ -1,5 +1,7 @@
 #include "PanelsFixture.h"
 
+#include "ChordMemory.h"
+#include "IKeyboardControl.h"
 #include "IParam.h"
 #include "IPlugStructs.h"
 #include "PresetBoxes.h"
@@ -77,6 +79,25 @@ TEST_F(PresetBoxes, ChoosingAChordPresetLoadsItAndShowsItsName) {
     click(20, 50);
     EXPECT_EQ(chords->getShownName(), "Alpha");
     EXPECT_TRUE(chords->IsDirty());
+}
+
+// In the whole editor a chord preset chosen in its box goes back to the first slot: the slot
+// selector shows it and the keyboard shows its chord.
+TEST_F(PresetBoxes, AChordPresetChosenInTheEditorShowsTheFirstSlot) {
+    testsupport::writeFile("presets/chordmemory/Factory/Alpha.cmb", kOneChord);
+    openWholeEditor();
+    const EditorControls& e = plug->editor;
+    ChordMemory& memory = *plug->getEngine().chordMemory;
+    clickIn(*static_cast<IRadioButtonsControl*>(e.chordSlotSelector)->ButtonRect(4));
+    ASSERT_EQ(memory.getCurrentSlot(), 4);
+
+    choose({"Factory", "Alpha"});
+    clickIn(*e.chordMemoryPresetBox->GetRECT());
+    ASSERT_TRUE(memory.isChordKeyEnabled(0, 60));
+    EXPECT_EQ(e.chordSlotSelector->value, 0.0);
+    EXPECT_EQ(plug->GetParam(ParamMap::kChordMemorySelection)->Value(), 0.0);
+    EXPECT_EQ(e.keyboard->shownSlot, 0);
+    EXPECT_EQ(memory.getCurrentSlot(), 0);
 }
 
 TEST_F(PresetBoxes, SteppingWrapsPastSaveAndDoesNothingWithoutFiles) {
