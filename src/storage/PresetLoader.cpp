@@ -143,5 +143,14 @@ bool FileLoaderRunnable::run(std::string path, Halvo* plug, int size, unsigned r
         plug->presetNotLoaded();
         return false;
     }
+    // While the preset is applied, the preset buttons and the key areas' ranges and channels are
+    // grayed out and take no clicks; they come back however the load ends.
+    struct GrayedWhileLoading {
+        Halvo* plug;
+        explicit GrayedWhileLoading(Halvo* plug) : plug(plug) {
+            plug->disableControlsWhenTransportRunning(true);
+        }
+        ~GrayedWhileLoading() { plug->disableControlsWhenTransportRunning(false); }
+    } grayed(plug);
     return plug->applyPreset(&chunk, header, restoresAtRequest);
 }

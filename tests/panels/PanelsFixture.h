@@ -53,9 +53,9 @@ protected:
         g->AttachControl(new Backdrop(plug.get(), IRECT(0, 0, kWidth, kHeight)));
     }
     // The plug-in with the whole editor it builds from the product's resources, open.
-    void openWholeEditor() {
+    template <class H = Halvo> void openWholeEditor() {
         Halvo::setEditorResourceFolder(QUILO_RESOURCE_DIR);
-        plug = std::make_unique<Halvo>(IPlugInstanceInfo(), kQuiloVST3Identity);
+        plug = std::make_unique<H>(IPlugInstanceInfo(), kQuiloVST3Identity);
         Halvo::setEditorResourceFolder("");
         g = static_cast<IGraphicsLinux*>(plug->GetGUI());
         ASSERT_NE(g, nullptr);

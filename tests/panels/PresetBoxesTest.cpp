@@ -1,11 +1,13 @@
 #include "PanelsFixture.h"
 
 #include "ChordMemory.h"
+#include "ControlManager.h"
 #include "IKeyboardControl.h"
 #include "IParam.h"
 #include "IPlugStructs.h"
 #include "PresetBoxes.h"
 #include "PresetHandler.h"
+#include "PresetLoader.h"
 #include "SaveDialogs.h"
 
 #include <gtest/gtest.h>
@@ -98,6 +100,37 @@ TEST_F(PresetBoxes, AChordPresetChosenInTheEditorShowsTheFirstSlot) {
     EXPECT_EQ(plug->GetParam(ParamMap::kChordMemorySelection)->Value(), 0.0);
     EXPECT_EQ(e.keyboard->shownSlot, 0);
     EXPECT_EQ(memory.getCurrentSlot(), 0);
+}
+
+// Notes, at each restore, whether the controls a preset load grays out are grayed.
+class RestoreWatcher : public Halvo {
+public:
+    using Halvo::Halvo;
+    int UnserializeState(ByteChunk* chunk, int startPos, bool skipFlagged) override {
+        const ControlManager& r = *getControlManager();
+        grayed.push_back(r.getGlobalControl(ParamMap::kBoxRight)->grayed &&
+                         r.getGlobalControl(ParamMap::kCMBoxLeft)->grayed &&
+                         r.getKeyAreaGlobalControl(3, ParamMap::kMidiOutChannel)->grayed);
+        return Halvo::UnserializeState(chunk, startPos, skipFlagged);
+    }
+    std::vector<bool> grayed;
+};
+
+// While a preset loads, the preset buttons and the key areas' range and channel controls are
+// grayed out; a host's restore grays nothing.
+TEST_F(PresetBoxes, APresetLoadGraysTheButtonsAndRangesWhileItRuns) {
+    openWholeEditor<RestoreWatcher>();
+    auto& watcher = static_cast<RestoreWatcher&>(*plug);
+    ASSERT_TRUE(plug->savePreset("Deep", "", "", "", 0));
+    IControl* next = plug->getControlManager()->getGlobalControl(ParamMap::kBoxRight);
+    clickIn(*next->GetRECT());
+    plug->getPresetLoader()->waitUntilIdle();
+    ByteChunk state;
+    ASSERT_TRUE(plug->SerializeState(&state));
+    ASSERT_EQ(plug->UnserializeState(&state, 0, false), 1);
+    EXPECT_EQ(watcher.grayed, (std::vector<bool>{true, false}));
+    EXPECT_FALSE(next->grayed);
+    EXPECT_FALSE(plug->getControlManager()->getKeyAreaGlobalControl(3, ParamMap::kMidiOutChannel)->grayed);
 }
 
 TEST_F(PresetBoxes, SteppingWrapsPastSaveAndDoesNothingWithoutFiles) {
