@@ -203,5 +203,9 @@ IPreset::IPreset() {
 IText::IText(int size, const IColor& color, const char* font, int style, int align, int orientation,
              int quality)
     : mSize(size), mColor(color), mStyle(style), mAlign(align), mOrientation(orientation), mQuality(quality) {
-    std::snprintf(mFont, sizeof(mFont), "%s", font ? font : "");
+    // Copied by hand: every control of the editor makes one.
+    const char* name = font ? font : "";
+    const size_t length = strnlen(name, sizeof(mFont) - 1);
+    std::memcpy(mFont, name, length);
+    mFont[length] = '\0';
 }

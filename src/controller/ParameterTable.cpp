@@ -8,6 +8,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdio>
+#include <cstring>
+#include <initializer_list>
 
 using namespace ParamMap;
 
@@ -164,23 +166,45 @@ const char* patternName(char* buf, const char* name, int t, int p) {
     return buf;
 }
 
-// "Step on/off 1" to "Step on/off 32".
-const char* stepSwitchName(char* buf, int s) {
-    std::snprintf(buf, kNameSize, "Step on/off %d", s + 1);
+// The prefix followed by the numbers (small and not negative) with '/' between them. Written
+// by hand rather than formatted: the table names some 35,000 step parameters this way, and
+// formatting was a fifth of building an instance.
+const char* numberedName(char* buf, const char* prefix, std::initializer_list<int> numbers) {
+    constexpr size_t kRoomForNumbers = 3 * 12;
+    const size_t length = strnlen(prefix, kNameSize - kRoomForNumbers);
+    std::memcpy(buf, prefix, length);
+    char* out = buf + length;
+    for (const int* n = numbers.begin(); n != numbers.end(); ++n) {
+        if (n != numbers.begin()) *out++ = '/';
+        char digits[12];
+        int count = 0;
+        unsigned value = *n < 0 ? 0u : static_cast<unsigned>(*n);
+        do {
+            digits[count++] = static_cast<char>('0' + value % 10);
+            value /= 10;
+        } while (value > 0);
+        while (count > 0)
+            *out++ = digits[--count];
+    }
+    *out = '\0';
     return buf;
 }
 
-// A step-lane name: the format filled with key area, pattern and step counted from 0.
-const char* stepLaneName(char* buf, const char* format, int t, int p, int s) {
-    std::snprintf(buf, kNameSize, format, t, p, s);
-    return buf;
+// "Step on/off 1" to "Step on/off 32".
+const char* stepSwitchName(char* buf, int s) {
+    return numberedName(buf, "Step on/off ", {s + 1});
+}
+
+// A step-lane name: the lane's prefix followed by key area, pattern and step counted from 0.
+const char* stepLaneName(char* buf, const char* prefix, int t, int p, int s) {
+    return numberedName(buf, prefix, {t, p, s});
 }
 
 // One step-data lane's values: how each of its 1536 parameters is defined. An enumeration has
 // one value per text.
 struct StepLaneDefinition {
     int base;
-    const char* format;
+    const char* prefix;
     int type;
     double defaultValue, minValue, maxValue, step;
     const Text* texts;
@@ -188,17 +212,17 @@ struct StepLaneDefinition {
 };
 
 constexpr StepLaneDefinition kStepLanes[kStepDataLanes] = {
-    {kStepNoteList, "Step note list %d/%d/%d", IParam::kTypeEnum, 0, 0, 7, 1, kNoteListTexts.data(),
+    {kStepNoteList, "Step note list ", IParam::kTypeEnum, 0, 0, 7, 1, kNoteListTexts.data(),
      static_cast<int>(kNoteListTexts.size())},
-    {kStepSource, "Step source %d/%d/%d", IParam::kTypeEnum, 0, 0, 15, 1, kStepSourceTexts.data(),
+    {kStepSource, "Step source ", IParam::kTypeEnum, 0, 0, 15, 1, kStepSourceTexts.data(),
      static_cast<int>(kStepSourceTexts.size())},
-    {kStepLength, "Step length %d/%d/%d", IParam::kTypeInt, 1, 1, 8, 1, nullptr, 0},
-    {kStepGate, "Step gate %d/%d/%d", IParam::kTypeDouble, 0, -100, 100, 1, nullptr, 0},
-    {kStepAccent, "Step accent %d/%d/%d", IParam::kTypeDouble, 0, -100, 100, 1, nullptr, 0},
-    {kStepTranspose, "Step transpose %d/%d/%d", IParam::kTypeInt, 0, -24, 24, 1, nullptr, 0},
-    {kStepDiv, "Step div %d/%d/%d", IParam::kTypeInt, 0, 0, 7, 1, nullptr, 0},
-    {kStepShift, "Step shift %d/%d/%d", IParam::kTypeDouble, 0, -50, 50, 0.1, nullptr, 0},
-    {kStepChord, "Step chord %d/%d/%d", IParam::kTypeInt, 0, 0, 255, 1, nullptr, 0},
+    {kStepLength, "Step length ", IParam::kTypeInt, 1, 1, 8, 1, nullptr, 0},
+    {kStepGate, "Step gate ", IParam::kTypeDouble, 0, -100, 100, 1, nullptr, 0},
+    {kStepAccent, "Step accent ", IParam::kTypeDouble, 0, -100, 100, 1, nullptr, 0},
+    {kStepTranspose, "Step transpose ", IParam::kTypeInt, 0, -24, 24, 1, nullptr, 0},
+    {kStepDiv, "Step div ", IParam::kTypeInt, 0, 0, 7, 1, nullptr, 0},
+    {kStepShift, "Step shift ", IParam::kTypeDouble, 0, -50, 50, 0.1, nullptr, 0},
+    {kStepChord, "Step chord ", IParam::kTypeInt, 0, 0, 255, 1, nullptr, 0},
 };
 
 } // namespace
@@ -408,11 +432,11 @@ void ParameterTable::definePatternViewParameters() {
                 for (int s = 0; s < kSteps; ++s) {
                     if (!(p = param(laneValue(t, pt, k, s)))) continue;
                     if (k >= kStepDataLanes) {
-                        p->InitInt(stepLaneName(name, "Step CC  %d/%d/%d", t, pt, s), 0, 0, 127, "");
+                        p->InitInt(stepLaneName(name, "Step CC  ", t, pt, s), 0, 0, 127, "");
                         continue;
                     }
                     const StepLaneDefinition& d = kStepLanes[k];
-                    stepLaneName(name, d.format, t, pt, s);
+                    stepLaneName(name, d.prefix, t, pt, s);
                     if (d.type == IParam::kTypeEnum) {
                         p->InitEnum(name, static_cast<int>(d.defaultValue), d.nTexts);
                         p->ShareDisplayTexts(d.texts, d.nTexts);
