@@ -131,11 +131,20 @@ void Halvo::changeKeyareaPatternControl(int k, int pattern) {
     const int paramIdx = ParamMap::keyArea(ParamMap::kKeyAreaPatterns, k);
     IParam* p = GetParam(paramIdx);
     if (!p) return;
-    // The engine chose the pattern itself (a program change, a scene, a zone key): the control,
-    // the parameter and the host follow, but the choice is not sent back to the engine, where it
+    IControl* control = controlManager->getKeyAreaGlobalControl(k, ParamMap::kKeyAreaPatterns);
+    const PatternEngine* area = keyArea(k);
+    const bool engineChose =
+        area->pendingChange ? area->pendingPattern == pattern : area->getCurrentKeyAreaPattern() == pattern;
+    if (!engineChose) {
+        // A zone key only names the pattern: it is selected as a click on the control would.
+        userEdit(control, paramIdx, pattern);
+        return;
+    }
+    // The engine chose the pattern itself (a program change, a scene): the control, the
+    // parameter and the host follow, but the choice is not sent back to the engine, where it
     // would select the pattern again without the wait the engine chose. The editor follows when
     // it shows that key area.
-    showValue(controlManager->getKeyAreaGlobalControl(k, ParamMap::kKeyAreaPatterns), paramIdx, pattern);
+    showValue(control, paramIdx, pattern);
     if (paramIdx < NHostParams()) InformHostOfParamChange(paramIdx, p->GetNormalized());
     if (k == currentKeyArea() && pattern != currentPattern()) currentKeyareaPatternChanged(pattern);
 }

@@ -196,6 +196,29 @@ TEST_F(HalvoMidi, ProgramChangesSelectKeyAreaAndPatternAndSendNothing) {
     EXPECT_TRUE(halvo.changes.empty());
 }
 
+// A zone key that names a pattern selects it as a click on the key area's pattern would: the
+// selector shows it and the key area plays it from a following step (pattern 4 is transposed an
+// octave up here).
+TEST_F(HalvoMidi, AZoneKeySelectsThePatternItNames) {
+    testsupport::writeFile("data/controlzone.crm", "pattern4\n");
+    Plug plug;
+    plug.area(0)->getStepper()->setTranspose(3, 12);
+    plug.halvo->transport.mTransportIsRunning = true;
+    plug.in(0, 0x90, 48, 100);
+    plug.block(512);
+    plug.in(0, 0x90, 12, 100);
+    plug.in(0, 0x80, 12, 0);
+    std::vector<int> played;
+    for (int i = 0; i < 43; ++i) { // one beat: four steps
+        plug.block(512);
+        for (const IMidiMsg& m : plug.take())
+            if (m.mStatus == 0x91) played.push_back(m.mData1);
+    }
+    EXPECT_EQ(plug.param(ParamMap::keyArea(ParamMap::kKeyAreaPatterns, 0)), 3);
+    ASSERT_FALSE(played.empty());
+    EXPECT_EQ(played.back(), 60);
+}
+
 TEST_F(HalvoMidi, AProgramChangeWhileAKeyAreaPlaysWaitsForItsSync) {
     const struct {
         int sync;

@@ -264,7 +264,7 @@ TEST(KeyAreaEditing, APatternChangeMovesTheEditorAndTheLoopBar) {
     EXPECT_EQ(b.looper, stepper->getControlLooper(4, ParamMap::kLaneGate));
     EXPECT_EQ(b.otherCount, ParamMap::kLanes - 1);
 
-    // The engine's own choice (a zone key, a program change) moves the editor too.
+    // A pattern chosen from the engine side (a zone key, a program change) moves the editor too.
     e.halvo.changeKeyareaPatternControl(0, 7);
     EXPECT_EQ(e.view->currentPattern, 7);
     EXPECT_EQ(e.param(ParamMap::keyArea(ParamMap::kKeyAreaPatterns, 0)), 7);
