@@ -422,6 +422,8 @@ private:
     void showValue(IControl* control, int paramIdx, double value);
     // CC lane `lane` of key area k becomes the one CC teach works on.
     void showCCTeachLane(int k, int lane);
+    // The indicators show "Send CC" and "CM Trigger" of key area k as its parameters hold them.
+    void showKeyAreaFlags(int k);
     // The step editor's selection (first <= last) in selection mode; false without one.
     bool stepSelection(int* first, int* last) const;
     bool inSelectionMode() const;

@@ -92,8 +92,7 @@ void Halvo::selectKeyarea(int k) {
     }
     if (editor.sceneView) editor.sceneView->setCurrentScene(k);
     showKeyareaPattern(k, p, true, mode);
-    updateSendOnlyCCText(k);
-    updateChordMemoryTrigger(k);
+    showKeyAreaFlags(k);
     for (int s = 0; s < ParamMap::kSteps; ++s)
         patternDataValuesUpdated(mode, s);
     if (mode >= ParamMap::kFirstCCLane) showCCTeachLane(k, paramInt(ParamMap::kPatternCCSelection));
@@ -362,6 +361,19 @@ void Halvo::updateChordMemoryTrigger(int k) {
     showValue(controlManager->getKeyAreaGlobalControl(k, ParamMap::kCMTrigger),
               ParamMap::keyArea(ParamMap::kCMTrigger, k), on ? 1.0 : 0.0);
     if (editor.triggerCMText) editor.triggerCMText->SetTextFromPlug(on ? kTriggerCMText : "");
+}
+
+// The parameters, not the engine: while a restore or a reset pushes every parameter, the key
+// area is selected before its flags' parameters reach the engine, and writing the engine's old
+// flags into them then would keep those flags.
+void Halvo::showKeyAreaFlags(int k) {
+    if (!validKeyArea(k)) return;
+    if (editor.sendOnlyCCText)
+        editor.sendOnlyCCText->SetTextFromPlug(
+            paramInt(ParamMap::keyArea(ParamMap::kSendCC, k)) == 1 ? kSendingOnlyCCText : "");
+    if (editor.triggerCMText)
+        editor.triggerCMText->SetTextFromPlug(
+            paramInt(ParamMap::keyArea(ParamMap::kCMTrigger, k)) == 1 ? kTriggerCMText : "");
 }
 
 void Halvo::toggleAboutBox() {

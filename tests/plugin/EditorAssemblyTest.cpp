@@ -29,8 +29,9 @@ namespace {
 
 using namespace ParamMap;
 
-// A Halvo built with the generated resources, so with its whole editor, opened headless; menus
-// are answered with "no choice" and the first entry of each is kept.
+// A Halvo built with the generated resources, so with its whole editor, opened headless; the
+// first entry of each menu is kept, and a menu is answered with the entry named by `pick`, or
+// with "no choice".
 struct FullEditor {
     FullEditor() {
         Halvo::setEditorResourceFolder(QUILO_RESOURCE_DIR);
@@ -39,8 +40,14 @@ struct FullEditor {
         g = static_cast<IGraphicsLinux*>(halvo().GetGUI());
         if (!g) return;
         view = static_cast<HeadlessView*>(static_cast<ViewBackend*>(g->OpenWindow(nullptr)));
-        view->chooser = [this](IPopupMenu* menu, MenuChoice*) {
+        view->chooser = [this](IPopupMenu* menu, MenuChoice* choice) {
             menus.push_back(menu->GetNItems() ? menu->GetItem(0)->GetText() : "");
+            for (int i = 0; i < menu->GetNItems(); ++i)
+                if (pick == menu->GetItem(i)->GetText()) {
+                    choice->menu = menu;
+                    choice->position = i;
+                    return true;
+                }
             return false;
         };
     }
@@ -54,10 +61,19 @@ struct FullEditor {
         g->OnMouseUp((r.L + r.R) / 2, (r.T + r.B) / 2, &m);
     }
 
+    // A click on button i of a radio group.
+    void clickButton(IControl* group, int i, const IMouseMod& mod) {
+        IMouseMod m = mod;
+        const IRECT* r = static_cast<IRadioButtonsControl*>(group)->ButtonRect(i);
+        g->OnMouseDown((r->L + r->R) / 2, (r->T + r->B) / 2, &m);
+        g->OnMouseUp((r->L + r->R) / 2, (r->T + r->B) / 2, &m);
+    }
+
     std::unique_ptr<harness::Plug> plug;
     IGraphicsLinux* g = nullptr;
     HeadlessView* view = nullptr;
     std::vector<std::string> menus;
+    std::string pick;
 };
 
 // The control indices are stored by MIDI-learn slots, so the attach order is part of the format.
@@ -396,6 +412,71 @@ TEST(EditorAssembly, RestoresAndResetsReachTheControls) {
     h.editor.chordSlotSelector->SetValueFromUserInput(0.5);
     h.CMPresetLoaded();
     EXPECT_EQ(h.editor.chordSlotSelector->value, 0.0);
+}
+
+// "Toggle send only CC" and "Toggle trigger CM" from the key-area menu last through a save into a
+// new instance, whichever key area was shown when saving; "Init" turns them off, whichever key
+// area is shown.
+TEST(EditorAssembly, AKeyAreasSendOnlyCCAndTriggerCMLastUntilInit) {
+    struct Case {
+        const char* entry;
+        int base;
+        const char* indicatorText;
+        ITextControl* EditorControls::*indicator;
+    };
+    const Case cases[] = {
+        {"Toggle send only CC", kSendCC, "Sending only CC", &EditorControls::sendOnlyCCText},
+        {"Toggle trigger CM", kCMTrigger, "Trigger CM", &EditorControls::triggerCMText},
+    };
+    const IMouseMod left(true, false);
+    const IMouseMod right(false, true);
+    for (const Case& c : cases) {
+        ByteChunk chunk;
+        {
+            FullEditor a;
+            ASSERT_NE(a.g, nullptr);
+            a.pick = c.entry;
+            a.clickButton(a.at(138), 2, right); // selects key area 3, then its menu
+            ASSERT_EQ(a.plug->param(keyArea(c.base, 2)), 1.0) << c.entry;
+            ASSERT_TRUE(a.halvo().SerializeState(&chunk));
+        }
+        FullEditor b;
+        ASSERT_NE(b.g, nullptr);
+        Halvo& h = b.halvo();
+        ASSERT_EQ(h.UnserializeState(&chunk, 0, false), 1);
+        b.clickButton(b.at(138), 2, left);
+        EXPECT_EQ(textOf(h.editor.*c.indicator), c.indicatorText) << c.entry;
+        EXPECT_EQ(b.plug->param(keyArea(c.base, 2)), 1.0) << c.entry;
+        if (c.base == kSendCC) {
+            // Key area 3 plays its CC lane, and no note.
+            harness::setUpKeyArea(h, 2, 3, 4, 36, 59);
+            h.ccNumbers[2][0] = 30;
+            h.transport.mTransportIsRunning = true;
+            b.plug->in(0, 0x92, 48, 100);
+            b.plug->block();
+            int ccs = 0;
+            for (const IMidiMsg& m : b.plug->take()) {
+                EXPECT_NE(m.mStatus, 0x93) << harness::text(m);
+                ccs += m.mStatus == 0xB3 && m.mData1 == 30;
+            }
+            EXPECT_EQ(ccs, 1);
+            b.plug->in(0, 0x82, 48, 0);
+            b.plug->block();
+            h.transport.mTransportIsRunning = false;
+        }
+
+        // On for key area 1 too, then "Init" with key area 3 shown.
+        b.pick = c.entry;
+        b.clickButton(b.at(138), 0, right);
+        ASSERT_EQ(b.plug->param(keyArea(c.base, 0)), 1.0) << c.entry;
+        b.pick.clear();
+        b.clickButton(b.at(138), 2, left);
+        b.pick = "Init";
+        b.click(h.editor.presetBox, left);
+        EXPECT_EQ(b.plug->param(keyArea(c.base, 0)), 0.0) << c.entry;
+        EXPECT_EQ(b.plug->param(keyArea(c.base, 2)), 0.0) << c.entry;
+        EXPECT_EQ(textOf(h.editor.*c.indicator), "") << c.entry;
+    }
 }
 
 TEST(EditorAssembly, LoadingAPresetGraysTheRangeAndChannelControls) {
