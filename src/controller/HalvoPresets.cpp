@@ -32,6 +32,7 @@ bool Halvo::savePreset(std::string name, std::string author, std::string descrip
                 PresetFile::fillField(presetAuthor, kPresetAuthorSize, author);
                 PresetFile::fillField(presetDescription, kPresetDescriptionSize, description);
                 PresetFile::fillField(presetUsage, kPresetUsageSize, usage);
+                if (editor.authorText) editor.authorText->SetTextFromPlug(presetAuthor);
                 ByteChunk state;
                 built = SerializeState(&state) &&
                         PresetFile::buildMainPreset(&content, NParams(), presetName, presetAuthor,

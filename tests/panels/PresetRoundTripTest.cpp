@@ -77,6 +77,7 @@ TEST_F(PresetRoundTrip, ASavedPresetChosenFromItsMenuBringsEverythingBack) {
     const std::map<int, double> before = values(kEdited);
     saveThroughDialog("Deep Lead", 1, "Me");
     EXPECT_EQ(shown(presetBox()), "Deep Lead");
+    EXPECT_EQ(shownAuthor(), "Me");
     EXPECT_EQ(testsupport::readFile("presets/User/2 lead/Deep Lead.k2z").substr(0, 2), "\x1f\x8b");
 
     // Everything changed, then the preset chosen from User, "2 lead".
