@@ -495,5 +495,182 @@ TEST(EditorAssembly, LoadingAPresetGraysTheRangeAndChannelControls) {
     EXPECT_FALSE(r.getKeyAreaGlobalControl(2, kMidiInChannel)->grayed);
 }
 
+// The note-ons (status and key) an instance plays for a held C major chord over two beats with
+// the transport running from the start.
+std::vector<std::string> playedChord(harness::Plug& plug) {
+    Halvo& h = *plug.halvo;
+    h.transport.mTransportIsRunning = true;
+    h.transport.mSamplePos = 0.0;
+    h.transport.mPPQPos = 0.0;
+    plug.take();
+    for (int key : {48, 52, 55})
+        plug.in(0, 0x90, key, 100);
+    std::vector<std::string> ons;
+    for (int i = 0; i < 86; ++i) {
+        plug.block(512);
+        for (const IMidiMsg& m : plug.take())
+            if ((m.mStatus & 0xF0) == 0x90) ons.push_back(harness::text(IMidiMsg(0, m.mStatus, m.mData1, 0)));
+    }
+    for (int key : {48, 52, 55})
+        plug.in(0, 0x80, key, 0);
+    plug.block(512);
+    h.transport.mTransportIsRunning = false;
+    plug.block(512);
+    plug.take();
+    return ons;
+}
+
+// Edits made with the mouse on the step editor, the loop bar, the chord keyboard and the scene
+// strip change what the key area plays, and a new instance given the saved state plays the same.
+TEST(EditorAssembly, MouseEditsArePlayedAndLastThroughASave) {
+    std::vector<std::string> unedited;
+    {
+        FullEditor plain;
+        ASSERT_NE(plain.g, nullptr);
+        unedited = playedChord(*plain.plug);
+    }
+    FullEditor e;
+    ASSERT_NE(e.g, nullptr);
+    Halvo& h = e.halvo();
+    const IMouseMod left(true, false);
+    auto press = [&](int x, int y) {
+        IMouseMod m = left;
+        e.g->OnMouseDown(x, y, &m);
+        e.g->OnMouseUp(x, y, &m);
+    };
+    const IRECT bars = h.skinRect(36);
+    auto barX = [&](int k) { return bars.L + 11 + 24 * k; };
+
+    // Transpose lane: step 2 raised to the top of its bar.
+    e.clickButton(e.at(143), 5, left);
+    ASSERT_EQ(h.editor.patternView->editBarMode, 5);
+    press(barX(2), bars.T + 1);
+    const double transposed = e.plug->param(step(kStepTranspose, 0, 0, 2));
+    EXPECT_GT(transposed, 0.0);
+    // The transpose lane's loop ends at step 3: steps 4 to 15 repeat steps 0 to 3.
+    const IRECT loop = h.skinRect(124);
+    {
+        IMouseMod m = left;
+        e.g->OnMouseDown(loop.L + 24 * 31 + 5, loop.T + 5, &m);
+        e.g->OnMouseDrag(loop.L + 24 * 3 + 5, loop.T + 5, &m);
+        e.g->OnMouseUp(loop.L + 24 * 3 + 5, loop.T + 5, &m);
+    }
+    EXPECT_EQ(h.keyArea(0)->getStepper()->getControlLooper(0, 5)->getEnd(), 4);
+
+    // Chord-memory lane: step 0 plays slot 1, whose chord the keyboard makes 0, 7 and 12.
+    e.clickButton(e.at(143), 1, left);
+    const IParam* slotParam = h.GetParam(step(kStepSource, 0, 0, 0));
+    const int cells = static_cast<int>(slotParam->GetMax() - slotParam->GetMin());
+    press(barX(0), bars.B - 111 / cells / 2);
+    EXPECT_EQ(e.plug->param(step(kStepSource, 0, 0, 0)), 1.0);
+    const IRECT keys = h.skinRect(127);
+    for (int key : {0, 7, 12})
+        press(keys.L + 192 * (key / 12) + 16 * (key % 12) + 8, keys.T + 10);
+    ChordMemory& memory = *h.getEngine().chordMemory;
+    EXPECT_TRUE(memory.isChordKeyEnabled(0, 7));
+
+    // Scene strip: the sequence ends at scene step 5.
+    const IRECT strip = h.skinRect(118);
+    press(strip.L + 2 + 18 * 5 + 8, strip.T + 10);
+    EXPECT_EQ(h.keyArea(0)->lastSceneStep, 5);
+
+    // The output channel the harness gave the engine, in its parameter too.
+    e.plug->setParam(keyArea(kMidiOutChannel, 0), 1);
+    const std::vector<std::string> edited = playedChord(*e.plug);
+    EXPECT_NE(edited, unedited);
+
+    ByteChunk chunk;
+    ASSERT_TRUE(h.SerializeState(&chunk));
+    FullEditor restored;
+    ASSERT_NE(restored.g, nullptr);
+    Halvo& r = restored.halvo();
+    ASSERT_EQ(r.UnserializeState(&chunk, 0, false), 1);
+    EXPECT_EQ(restored.plug->param(step(kStepTranspose, 0, 0, 2)), transposed);
+    EXPECT_EQ(r.keyArea(0)->getStepper()->getControlLooper(0, 5)->getEnd(), 4);
+    EXPECT_TRUE(r.getEngine().chordMemory->isChordKeyEnabled(0, 7));
+    EXPECT_EQ(r.keyArea(0)->lastSceneStep, 5);
+    EXPECT_EQ(playedChord(*restored.plug), edited);
+}
+
+// The selection, the copy, paste, randomise and clear tools and the step editor's menu change the
+// steps the engine plays, and a new instance given the saved state holds the same steps.
+TEST(EditorAssembly, StepToolsAndTheStepMenuReachTheEngine) {
+    FullEditor e;
+    ASSERT_NE(e.g, nullptr);
+    Halvo& h = e.halvo();
+    const IMouseMod left(true, false);
+    const IMouseMod right(false, true);
+    auto byParam = [&](int param) {
+        for (int i = 0; i < e.g->GetNControls(); ++i)
+            if (e.at(i)->ParamIdx() == param) return e.at(i);
+        return static_cast<IControl*>(nullptr);
+    };
+    const IRECT bars = h.skinRect(36);
+    auto barX = [&](int k) { return bars.L + 11 + 24 * k; };
+    auto gesture = [&](int from, int to, int y, const IMouseMod& mod) {
+        IMouseMod m = mod;
+        e.g->OnMouseDown(barX(from), y, &m);
+        if (to != from) e.g->OnMouseDrag(barX(to), y, &m);
+        e.g->OnMouseUp(barX(to), y, &m);
+    };
+    PatternStepper* stepper = h.keyArea(0)->getStepper();
+    auto played = [&](int s) { return static_cast<int>(stepper->getPatternStep(0, s)->transpose); };
+    auto stored = [&](int s) { return e.plug->param(step(kStepTranspose, 0, 0, s)); };
+
+    e.clickButton(e.at(143), 5, left);
+    for (int s = 0; s < 4; ++s)
+        gesture(s, s, bars.T + 5 + 10 * s, left);
+    for (int s = 0; s < 4; ++s)
+        EXPECT_EQ(played(s), stored(s)) << s;
+    EXPECT_NE(stored(0), stored(3));
+
+    // Steps 0 to 3 selected and copied, pasted from step 8.
+    e.click(byParam(kSelectionTool), left);
+    gesture(0, 3, bars.T + 50, left);
+    e.click(byParam(kCopyTool), left);
+    gesture(8, 8, bars.T + 50, left);
+    e.click(byParam(kPasteTool), left);
+    for (int s = 0; s < 4; ++s) {
+        EXPECT_EQ(stored(8 + s), stored(s)) << s;
+        EXPECT_EQ(played(8 + s), stored(s)) << s;
+    }
+
+    // "Copy to all" on step 1 with the draw tool: every step takes step 1's value.
+    e.click(byParam(kDrawTool), left);
+    e.pick = "Copy to all";
+    gesture(1, 1, bars.T + 50, right);
+    const double one = stored(1);
+    for (int s = 0; s < 32; ++s) {
+        EXPECT_EQ(stored(s), one) << s;
+        EXPECT_EQ(played(s), one) << s;
+    }
+    ByteChunk copied;
+    ASSERT_TRUE(h.SerializeState(&copied));
+
+    // "Reset steps", then the clear tool after a randomise, bring every step back to 0.
+    e.pick = "Reset steps";
+    gesture(1, 1, bars.T + 50, right);
+    for (int s = 0; s < 32; ++s)
+        EXPECT_EQ(played(s), 0) << s;
+    e.pick.clear();
+    e.click(byParam(kRandomize), left);
+    int differing = 0;
+    for (int s = 0; s < 32; ++s) {
+        EXPECT_EQ(played(s), stored(s)) << s;
+        differing += stored(s) != 0.0;
+    }
+    EXPECT_GT(differing, 0);
+    e.click(byParam(kClearTool), left);
+    for (int s = 0; s < 32; ++s)
+        EXPECT_EQ(played(s), 0) << s;
+
+    FullEditor restored;
+    ASSERT_NE(restored.g, nullptr);
+    ASSERT_EQ(restored.halvo().UnserializeState(&copied, 0, false), 1);
+    PatternStepper* again = restored.halvo().keyArea(0)->getStepper();
+    for (int s = 0; s < 32; ++s)
+        EXPECT_EQ(again->getPatternStep(0, s)->transpose, one) << s;
+}
+
 } // namespace
 #endif
