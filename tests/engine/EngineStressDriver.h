@@ -46,7 +46,9 @@
 
 namespace stress {
 
-// Numbers taken from the scenario bytes; past the end every read answers 0.
+// Numbers taken from the scenario bytes; past the end every read answers 0. One read per
+// statement: the order of the reads in one call's arguments is the compiler's choice, and a
+// scenario must decode the same in every build.
 class ByteSource {
 public:
     ByteSource(const std::uint8_t* data, std::size_t size) : data(data), size(size) {}
@@ -517,7 +519,10 @@ private:
             inputs.push_back({offsetInNextBlock(in), false, key.channel, key.key, 0});
             return;
         }
-        inputs.push_back({offsetInNextBlock(in), false, inputChannel(in), in.range(0, 127), 0});
+        const int offset = offsetInNextBlock(in);
+        const int channel = inputChannel(in);
+        const int key = in.range(0, 127);
+        inputs.push_back({offset, false, channel, key, 0});
     }
 
     // Before a block: what the controller's MIDI input does with each message.
@@ -678,12 +683,18 @@ private:
         case 12:
             s->setStepChordMemory(p, st, in.range(0, 16));
             break;
-        case 13:
-            s->setPlayStep(p, in.range(0, 8), st, in.chance(60));
+        case 13: {
+            const bool on = in.chance(60);
+            const int lane = in.range(0, 8);
+            s->setPlayStep(p, lane, st, on);
             break;
-        case 14:
-            s->setStepCC(p, st, in.range(0, 7), in.range(0, 127));
+        }
+        case 14: {
+            const int value = in.range(0, 127);
+            const int lane = in.range(0, 7);
+            s->setStepCC(p, st, lane, value);
             break;
+        }
         case 15:
             s->setSwing(p, in.range(0, 100) / 100.0);
             break;
@@ -702,12 +713,18 @@ private:
         case 20:
             a->setSortOrder(p, in.range(0, 7));
             break;
-        case 21:
-            s->setLoopDirection(p, in.range(0, PatternStepper::kLanes - 1), in.range(0, 3));
+        case 21: {
+            const int direction = in.range(0, 3);
+            const int lane = in.range(0, PatternStepper::kLanes - 1);
+            s->setLoopDirection(p, lane, direction);
             break;
-        case 22:
-            s->setResetOnPatternReset(p, in.range(0, PatternStepper::kLanes - 1), in.chance(50));
+        }
+        case 22: {
+            const bool on = in.chance(50);
+            const int lane = in.range(0, PatternStepper::kLanes - 1);
+            s->setResetOnPatternReset(p, lane, on);
             break;
+        }
         case 23: { // the loop selection of a lane
             ControlLooper* looper = s->getControlLooper(p, in.range(0, PatternStepper::kLanes - 1));
             const int from = in.range(0, 31);
@@ -783,10 +800,19 @@ private:
         case 8:
             a->setHoldSync(in.range(0, 32) + 1);
             break;
-        case 9:
-            a->setSceneStepData(in.range(0, 15), in.range(0, 2),
-                                in.range(0, 2) == 0 ? in.range(0, 11) : in.range(0, 31) + in.range(0, 1));
+        case 9: {
+            int value = 0;
+            if (in.range(0, 2) == 0) {
+                value = in.range(0, 11);
+            } else {
+                value = in.range(0, 31);
+                value += in.range(0, 1);
+            }
+            const int field = in.range(0, 2);
+            const int sceneStep = in.range(0, 15);
+            a->setSceneStepData(sceneStep, field, value);
             break;
+        }
         case 10:
             a->lastSceneStep = std::min(in.range(0, 15), 15);
             break;
@@ -867,9 +893,12 @@ private:
         const int slot = in.range(0, 15);
         switch (in.range(0, 4)) {
         case 0:
-        case 1:
-            chords->enableKeyInChord(slot, in.range(0, 35), in.chance(70));
+        case 1: {
+            const bool on = in.chance(70);
+            const int key = in.range(0, 35);
+            chords->enableKeyInChord(slot, key, on);
             break;
+        }
         case 2:
             chords->setChordBaseKey(slot, in.range(0, 35));
             break;
