@@ -547,21 +547,16 @@ private:
     }
 
     // Which keys the player holds after the block, in the order the note engine delivers the
-    // messages: at their offsets (limited to the block), in arrival order at one sample, and a
-    // note-off of a key not yet held no earlier than a note-on of it that came before.
+    // messages whatever order they came in: at their offsets (limited to the block), in arrival
+    // order at one sample.
     void trackKeysDown(int frames) {
         struct Due {
             double offset;
             const Input* input;
         };
         std::vector<Due> due;
-        for (std::size_t i = 0; i < inputs.size(); ++i) {
-            const Input& input = inputs[i];
-            double offset = std::max(0, input.offset);
-            if (!input.on && down.count({input.channel, input.key}) == 0)
-                for (std::size_t j = 0; j < i; ++j)
-                    if (inputs[j].on && inputs[j].channel == input.channel && inputs[j].key == input.key)
-                        offset = std::max(offset, static_cast<double>(std::max(0, inputs[j].offset)));
+        for (const Input& input : inputs) {
+            const double offset = std::max(0, input.offset);
             due.push_back({std::min(offset, static_cast<double>(frames - 1)), &input});
         }
         std::stable_sort(due.begin(), due.end(),

@@ -110,7 +110,9 @@ TEST_P(EngineStress, NothingHangsOrLeavesMIDIAndEverythingIsGivenBack) {
 INSTANTIATE_TEST_SUITE_P(Seeds, EngineStress, ::testing::Values(1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u));
 // Seeds that once found a fault: a key collected while hold latched it too, released before the
 // swap, let go of the latched key's count (3083, 5812); a key area whose channel changed while a
-// block ran lost the count of a latched key to its note-off (3705).
-INSTANTIATE_TEST_SUITE_P(FoundSeeds, EngineStress, ::testing::Values(3083u, 3705u, 5812u));
+// block ran lost the count of a latched key to its note-off (3705); a key passed through while
+// its key area was off, struck again with its note-off handed over first, stayed held for good
+// (107375, 122384).
+INSTANTIATE_TEST_SUITE_P(FoundSeeds, EngineStress, ::testing::Values(3083u, 3705u, 5812u, 107375u, 122384u));
 
 } // namespace

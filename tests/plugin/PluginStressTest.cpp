@@ -14,23 +14,36 @@ namespace {
 
 using PluginStress = SupportFolderTest;
 
-TEST_F(PluginStress, HundredThousandInputEventsLeaveNoNoteHanging) {
-    constexpr int kScenarios = 40;
+// One seed's scenario, with every fault it found reported.
+pluginstress::Report playSeed(std::uint32_t seed) {
     constexpr std::size_t kBytes = 24000;
+    std::mt19937 generator(seed);
+    std::vector<std::uint8_t> bytes(kBytes);
+    for (std::uint8_t& b : bytes)
+        b = static_cast<std::uint8_t>(generator());
+    const pluginstress::Report report = pluginstress::play(bytes.data(), bytes.size());
+    for (const std::string& fault : report.faults)
+        ADD_FAILURE() << "seed " << seed << ", " << fault;
+    return report;
+}
+
+TEST_F(PluginStress, HundredThousandInputEventsLeaveNoNoteHanging) {
+    constexpr std::uint32_t kScenarios = 40;
     long events = 0, noteOns = 0;
-    for (int seed = 1; seed <= kScenarios; ++seed) {
-        std::mt19937 generator(static_cast<std::uint32_t>(seed));
-        std::vector<std::uint8_t> bytes(kBytes);
-        for (std::uint8_t& b : bytes)
-            b = static_cast<std::uint8_t>(generator());
-        const pluginstress::Report report = pluginstress::play(bytes.data(), bytes.size());
-        for (const std::string& fault : report.faults)
-            ADD_FAILURE() << "seed " << seed << ", " << fault;
+    for (std::uint32_t seed = 1; seed <= kScenarios; ++seed) {
+        const pluginstress::Report report = playSeed(seed);
         events += report.inputEvents;
         noteOns += report.noteOns;
     }
     EXPECT_GE(events, 100000);
     EXPECT_GT(noteOns, events / 10) << "the scenarios make the key areas play";
+}
+
+// Seeds that once found a fault: a key area's input channel moved while it held a key, and the
+// key came again on the new channel; its count on the old channel stayed after both note-offs.
+TEST_F(PluginStress, FoundSeedsLeaveNoNoteHanging) {
+    for (std::uint32_t seed : {101694u, 102079u, 102086u, 102201u, 114519u})
+        playSeed(seed);
 }
 
 } // namespace
