@@ -100,7 +100,14 @@ struct Report {
     // later note-off that comes in ahead of its note-on in a block is then taken as releasing
     // the old count.
     bool switchedOffWhileHeld = false;
+    // Steps (at the rate each key area runs) in which a key area held keys it can sound, at a
+    // tempo a musician sets. Scenarios that hold keys this long play music, unless their steps
+    // are silenced otherwise (rests, steps many grid cells long).
+    double stepsWithKeys = 0.0;
 };
+
+// The steps with keys after which a scenario has played more than 50 notes.
+constexpr double kStepsThatPlayMusic = 128.0;
 
 inline std::string describe(const char* what, long a = 0, long b = 0, long c = 0, long d = 0) {
     return std::string(what) + " [" + std::to_string(a) + " " + std::to_string(b) + " " + std::to_string(c) +
@@ -993,6 +1000,9 @@ private:
 
     void afterBlock(int frames, double spbForBeats) {
         loopWrapped = false;
+        for (int t = 0; t < kKeyAreas; ++t)
+            if (musicalTempo() && canSound(area(t)))
+                report.stepsWithKeys += frames / (stepper(t)->getEffectiveResolution() * samplesPerBeat);
         ++report.blocks;
         report.frames += frames;
         report.mostActionsInBlock = std::max(report.mostActionsInBlock, listener.actionsInBlock);
@@ -1015,6 +1025,24 @@ private:
         } else {
             stoppedBeats += frames / spbForBeats;
         }
+    }
+
+    // A tempo a musician sets (20 to 999 beats a minute) at a sample rate a host runs at.
+    bool musicalTempo() const {
+        if (!(sampleRate >= 22050.0 && sampleRate <= 96000.0) || !std::isfinite(samplesPerBeat)) return false;
+        const double bpm = sampleRate * 60.0 / samplesPerBeat;
+        return bpm >= 20.0 && bpm <= 999.0;
+    }
+
+    // Whether a key area switched on holds a key that it plays inside MIDI (chord-memory trigger
+    // plays the chords of the slots, which may be empty).
+    static bool canSound(const PatternEngine* a) {
+        if (!a->active || a->chordMemoryTrigger) return false;
+        for (const Note* n : a->getNoteList()->getSortedNotes()) {
+            const int out = n->key + a->outputBaseKey - a->lowKey;
+            if (out >= 0 && out <= 127) return true;
+        }
+        return false;
     }
 
     // --- Checks after every block ------------------------------------------------------
@@ -1133,6 +1161,7 @@ private:
     double hostBeat = 0.0;
     double stoppedBeats = 0.0;
     int nextFrames = 512;
+    int lastStepCounted[kKeyAreas] = {-1, -1, -1, -1};
 };
 
 inline void ControllerStandIn::changeCurrentKeyareaPatternControl(int pattern) {

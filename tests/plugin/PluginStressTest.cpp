@@ -1,13 +1,22 @@
 // Seeded randomised host scenarios through the whole plug-in (see PluginStressDriver.h): no
 // message outside MIDI, and no note left sounding once every key is up and the transport stops.
 // A failing seed's bytes can be replayed with build/fuzz_plugin once written to a file.
+//
+// Soaking beyond these seeds: QUILO_PLUGIN_SEEDS=FIRST-LAST runs every seed of that range
+// (PluginStress.SeedRange; skipped when unset), for example
+//   QUILO_PLUGIN_SEEDS=100000-299999 build/test_plugin --gtest_filter='PluginStress.SeedRange'
+// QUILO_STRESS_DUMP=<folder> writes each failing seed's bytes there.
 #include "PluginStressDriver.h"
 #include "SupportFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -24,6 +33,11 @@ pluginstress::Report playSeed(std::uint32_t seed) {
     const pluginstress::Report report = pluginstress::play(bytes.data(), bytes.size());
     for (const std::string& fault : report.faults)
         ADD_FAILURE() << "seed " << seed << ", " << fault;
+    const char* folder = std::getenv("QUILO_STRESS_DUMP");
+    if (folder && !report.faults.empty()) {
+        std::ofstream out(std::string(folder) + "/plugin-seed-" + std::to_string(seed), std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
     return report;
 }
 
@@ -37,6 +51,22 @@ TEST_F(PluginStress, HundredThousandInputEventsLeaveNoNoteHanging) {
     }
     EXPECT_GE(events, 100000);
     EXPECT_GT(noteOns, events / 10) << "the scenarios make the key areas play";
+}
+
+// The range QUILO_PLUGIN_SEEDS names ("FIRST-LAST").
+TEST_F(PluginStress, SeedRange) {
+    const char* range = std::getenv("QUILO_PLUGIN_SEEDS");
+    if (!range) GTEST_SKIP() << "QUILO_PLUGIN_SEEDS=FIRST-LAST names the seeds";
+    unsigned long first = 0, last = 0;
+    ASSERT_EQ(std::sscanf(range, "%lu-%lu", &first, &last), 2) << "QUILO_PLUGIN_SEEDS=FIRST-LAST";
+    long failed = 0, events = 0;
+    for (unsigned long seed = first; seed <= last; ++seed) {
+        const pluginstress::Report report = playSeed(static_cast<std::uint32_t>(seed));
+        if (!report.faults.empty()) ++failed;
+        events += report.inputEvents;
+    }
+    std::printf("plug-in stress: seeds %lu-%lu, %lu run, %ld input events, %ld failed\n", first, last,
+                last - first + 1, events, failed);
 }
 
 // Seeds that once found a fault: a key area's input channel moved while it held a key, and the
