@@ -100,9 +100,9 @@ struct Report {
     // later note-off that comes in ahead of its note-on in a block is then taken as releasing
     // the old count.
     bool switchedOffWhileHeld = false;
-    // Steps (at the rate each key area runs) in which a key area held keys it can sound, at a
-    // tempo a musician sets. Scenarios that hold keys this long play music, unless their steps
-    // are silenced otherwise (rests, steps many grid cells long).
+    // Steps (at the rate each key area runs) of the blocks after which a key area held keys it
+    // can sound and had notes sounding, at a tempo a musician sets: a scenario that keeps its key
+    // areas playing this long plays music.
     double stepsWithKeys = 0.0;
 };
 
@@ -1001,7 +1001,7 @@ private:
     void afterBlock(int frames, double spbForBeats) {
         loopWrapped = false;
         for (int t = 0; t < kKeyAreas; ++t)
-            if (musicalTempo() && canSound(area(t)))
+            if (musicalTempo() && canSound(area(t)) && !area(t)->getPlayingNotes().empty())
                 report.stepsWithKeys += frames / (stepper(t)->getEffectiveResolution() * samplesPerBeat);
         ++report.blocks;
         report.frames += frames;

@@ -96,8 +96,8 @@ bool checkSeed(std::uint32_t seed) {
     for (const std::string& fault : report.faults)
         ADD_FAILURE() << "seed " << seed << ": " << fault;
     // The scenario played music, so the checks had something to check. Asked of a scenario that
-    // held keys its key areas can sound long enough: in others every key may land where no key
-    // area listens, the tempo may leave no room for steps, or an empty chord-memory slot plays.
+    // kept its key areas playing long enough: in others every key may land where no key area
+    // listens, the tempo may leave no room for steps, or an empty chord-memory slot plays.
     bool held = report.faults.empty();
     if (report.stepsWithKeys >= stress::kStepsThatPlayMusic) {
         EXPECT_GT(report.noteOns, 50)
