@@ -192,9 +192,13 @@ int NoteEngine::waitingAtGate(int keyArea) const {
     return waiting;
 }
 
-// The held-back notes reach the key area at once; their copies only count them as held when due.
+// The held-back notes reach the key area at once; their copies count them as held at the sample
+// where the gate opens (the offsets they came with may belong to an earlier block), so that a
+// note-off after it in the block finds them counted.
 void NoteEngine::releaseHeldBackNotes(int keyArea, int sampleOffset) {
     for (NoteInAction* waiting : preActions[keyArea]) {
+        waiting->offset = sampleOffset;
+        waiting->queuedOffset = sampleOffset;
         pending.push_back(waiting);
         if (listener)
             listener->addNote(-1.0, sampleOffset, waiting->key, waiting->velocity, waiting->channel, keyArea);

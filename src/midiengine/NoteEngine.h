@@ -96,7 +96,7 @@ public:
     Engine* engine;
     int heldTotal = 0;                  // held input notes over all channels and keys
     bool idle = true;                   // not producing notes
-    std::vector<NoteInAction*> pending; // events of the current block, in offset order
+    std::vector<NoteInAction*> pending; // events of the current block, each due at its offset
     // Events queued since the last block, one per key area that accepts the note, in arrival order.
     std::vector<NoteInAction*> staging;
     std::vector<NoteInAction*> preActions[kKeyAreas]; // first notes held back by "Arp on note count"

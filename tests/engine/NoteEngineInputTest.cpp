@@ -484,6 +484,13 @@ TEST(NoteInput, ABlockSoundsTheSameInEveryArrivalOrder) {
          {{true, 60, 100}, {true, 64, 300}, {false, 60, 400}},
          {64},
          {64}},
+        {"a key held back in an earlier block, released after the gate opened",
+         2,
+         false,
+         {{true, 60, 300}},
+         {{true, 64, 12}, {false, 60, 50}},
+         {64},
+         {64}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
