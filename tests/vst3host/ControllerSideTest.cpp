@@ -14,6 +14,8 @@
 #include <set>
 #include <thread>
 
+#include "../x11/HostErrorHandlers.h"
+
 namespace {
 
 using namespace vst3host;
@@ -337,6 +339,72 @@ TEST(TestPlugView, EditorOpensAsAChildOfTheHostsX11Window) {
 // Quilo's whole editor, embedded the same way.
 TEST(QuiloView, EditorOpensAsAChildOfTheHostsX11Window) {
     runViewSequenceOnAnXServerOfItsOwn(QUILO_VST3_BUNDLE, true);
+}
+
+// The host's window goes wrong: an id that does not exist, then a parent destroyed while the
+// editor is open. The process lives, the host's own X error handlers never hear of it and stay
+// in place, and a normal attach works afterwards in the same process.
+TEST(QuiloView, AMissingOrDestroyedParentNeverEndsTheHost) {
+    XvfbServer server;
+    if (!server.Running()) GTEST_SKIP() << "Xvfb could not start";
+    Module module;
+    std::string error;
+    ASSERT_TRUE(module.load(QUILO_VST3_BUNDLE, &error)) << error;
+    HostApplication host;
+    Plugin plugin;
+    ASSERT_TRUE(plugin.create(module, module.classes[0].cid, host.unknown(), &error)) << error;
+    HostErrorHandlers handlers;
+    IPlugView* view = plugin.controller()->createView("editor");
+    ASSERT_NE(view, nullptr);
+    PlugFrame frame;
+    ASSERT_EQ(view->setFrame(&frame), kResultOk);
+    ViewRect size{};
+    ASSERT_EQ(view->getSize(&size), kResultOk);
+    const auto handlersUntouched = [] {
+        return HostErrorHandlers::InPlace() && HostErrorHandlers::errors == 0;
+    };
+
+    {
+        Display* d = XOpenDisplay(nullptr);
+        ASSERT_NE(d, nullptr);
+        const Window gone = X11MissingWindow(d);
+        XCloseDisplay(d);
+        EXPECT_EQ(view->attached(reinterpret_cast<void*>(gone), kPlatformTypeX11EmbedWindowID), kResultFalse);
+        EXPECT_TRUE(frame.runLoop.handlers.empty());
+        EXPECT_TRUE(frame.runLoop.timers.empty());
+        EXPECT_TRUE(handlersUntouched()) << "a missing window";
+    }
+    {
+        HostWindow window;
+        ASSERT_EQ(view->attached(window.id(), kPlatformTypeX11EmbedWindowID), kResultOk);
+        frame.runLoop.runTimers();
+        window.destroy();
+        // The editor's window went with its parent: the next tick closes the editor, whose
+        // connection leaves the host's loop; the timer stays until removed.
+        for (int tick = 0; tick < 50 && !frame.runLoop.handlers.empty(); ++tick) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            frame.runLoop.runTimers();
+        }
+        EXPECT_TRUE(frame.runLoop.handlers.empty());
+        EXPECT_EQ(frame.runLoop.timers.size(), 1u);
+        EXPECT_EQ(view->onSize(&size), kResultOk);
+        EXPECT_EQ(view->removed(), kResultOk);
+        EXPECT_TRUE(frame.runLoop.timers.empty());
+        EXPECT_TRUE(handlersUntouched()) << "a parent destroyed while open";
+    }
+    {
+        HostWindow window;
+        ASSERT_EQ(view->attached(window.id(), kPlatformTypeX11EmbedWindowID), kResultOk);
+        EXPECT_EQ(window.childSize(), std::make_pair(size.getWidth(), size.getHeight()));
+        frame.runLoop.runTimers();
+        EXPECT_EQ(frame.runLoop.handlers.size(), 1u);
+        EXPECT_EQ(view->removed(), kResultOk);
+        EXPECT_EQ(window.childSize(), std::make_pair(0, 0));
+        EXPECT_TRUE(handlersUntouched()) << "a normal attach";
+    }
+    view->setFrame(nullptr);
+    EXPECT_EQ(view->release(), 0u);
+    plugin.shutdown();
 }
 
 INSTANTIATE_TEST_SUITE_P(Bundles, ControllerSideTest, ::testing::ValuesIn(bundlesUnderTest()),

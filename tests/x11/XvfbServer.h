@@ -51,8 +51,8 @@ public:
 
     bool Running() const { return !display.empty(); }
 
-private:
-    // Stops the server and gives DISPLAY back the value it had before.
+    // Stops the server (its clients lose their connections) and gives DISPLAY back the value it
+    // had before.
     void Stop() {
         if (!pid) return;
         kill(pid, SIGTERM);
@@ -64,8 +64,10 @@ private:
             setenv("DISPLAY", previousDisplay.c_str(), 1);
         else
             unsetenv("DISPLAY");
+        display.clear();
     }
 
+private:
     pid_t pid = 0;
     std::string display;
     bool hadDisplay = false;
