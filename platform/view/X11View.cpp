@@ -297,11 +297,9 @@ void X11View::Handle(void* event) {
             if (e.xexpose.count == 0) textField->Draw();
             break;
         }
-        const int H = graphics->Height();
-        // The exposed pixels, as the view rectangle of the editor rectangle one pixel smaller.
-        const IRECT r(e.xexpose.x, e.xexpose.y, e.xexpose.x + e.xexpose.width - 1,
-                      e.xexpose.y + e.xexpose.height - 1);
-        Present(IGraphicsLinux::ToView(r, H));
+        const IRECT r(e.xexpose.x, e.xexpose.y, e.xexpose.x + e.xexpose.width,
+                      e.xexpose.y + e.xexpose.height);
+        Present(IGraphicsLinux::PixelsToView(r, graphics->Height()));
         break;
     }
     case ButtonPress: {
