@@ -57,8 +57,13 @@ void IPlugParameter::getInfo(ParameterInfo& info) const {
     info.stepCount = getStepCount();
     info.defaultNormalizedValue = getDefaultNormalized();
     info.unitId = mUnitId;
+    // A host makes and stores an automation control for every automatable parameter: the
+    // host-excluded ones, whose changes it never hears of, are hidden and not automatable.
+    const bool hostVisible = static_cast<int>(mId) < mPlug->NHostParams() && !mParam->mHostExcluded;
     if (mParam->Type() == IParam::kTypeNone)
         info.flags = ParameterInfo::kIsReadOnly | ParameterInfo::kIsHidden;
+    else if (!hostVisible)
+        info.flags = ParameterInfo::kIsHidden;
     else
         info.flags = mParam->mCanAutomate ? ParameterInfo::kCanAutomate : ParameterInfo::kNoFlags;
 }

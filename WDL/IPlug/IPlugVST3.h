@@ -22,7 +22,7 @@ public:
     IPlugParameter(IPlugBase* plug, IParam* param, Steinberg::Vst::ParamID id, Steinberg::Vst::UnitID unitId);
 
     // An empty name gets the plug-in's title for unnamed parameters; a parameter never defined
-    // is hidden and read-only.
+    // is hidden and read-only, a host-excluded one hidden and not automatable.
     void getInfo(Steinberg::Vst::ParameterInfo& info) const override;
     // 0 for a double parameter, else maximum - minimum truncated.
     Steinberg::int32 getStepCount() const override;

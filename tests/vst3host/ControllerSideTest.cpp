@@ -122,10 +122,10 @@ TEST_F(QuiloControllerTest, ParametersReportTheirInformationAndTexts) {
         {29, u"Gate T1 P1", 0, 0.45, ParameterInfo::kCanAutomate},
         {140, u"Rate T2 P4", 0, 12.0 / 22.0, ParameterInfo::kCanAutomate},
         {2817, u"Pattern steps", 31, 1.0, ParameterInfo::kCanAutomate},
-        {17080, nullptr, 15, -1.0, ParameterInfo::kCanAutomate},
-        {30473, nullptr, -1, 0.0, ParameterInfo::kCanAutomate},
+        {17080, nullptr, 15, -1.0, ParameterInfo::kIsHidden},
+        {30473, nullptr, -1, 0.0, ParameterInfo::kIsHidden},
         {2, u"Unused 2", 1, 0.0, hiddenReadOnly},
-        {30485, u"MIDI learn 7", 100001, -1.0, ParameterInfo::kCanAutomate},
+        {30485, u"MIDI learn 7", 100001, -1.0, ParameterInfo::kIsHidden},
     };
     for (const Case& c : cases) {
         ParameterInfo info{};
@@ -171,6 +171,59 @@ TEST_F(QuiloControllerTest, ParametersReportTheirInformationAndTexts) {
     EXPECT_EQ(controller->setParamNormalized(56738, 0.5), kResultFalse);
     EXPECT_EQ(controller->getParamNormalized(0x62706173), 0.0) << "'bpas' reads the bypass flag";
     EXPECT_EQ(controller->plainParamToNormalized(56738, 3.5), 3.5);
+}
+
+// A host makes an automation control for every automatable parameter (Ardour keeps about 7 KB
+// for each and writes each into its session): only the first 17080, whose changes the host
+// hears of, are offered. Every parameter stays registered under its index and title, so saved
+// projects and states still find theirs.
+TEST_F(QuiloControllerTest, OnlyTheHostVisibleParametersAreAutomatable) {
+    IEditController* controller = plugin.controller();
+    constexpr int32 kHostVisible = 17080;
+    ASSERT_EQ(controller->getParameterCount(), 56738);
+    const int32 hiddenReadOnly = ParameterInfo::kIsHidden | ParameterInfo::kIsReadOnly;
+    struct Case {
+        int32 index;
+        const char16* title;
+        int32 flags;
+    };
+    const Case boundary[] = {
+        {0, u"Global volume", ParameterInfo::kCanAutomate},
+        {221, u"Sort order T1 P1", ParameterInfo::kCanAutomate},
+        {17079, u"Step source 3/11/31", ParameterInfo::kCanAutomate},
+        {17080, u"Chord memory selection", ParameterInfo::kIsHidden},
+        {17081, u"Unused 17081", hiddenReadOnly},
+        {18173, u"Step CC  0/0/0", ParameterInfo::kIsHidden},
+        {30475, u"Copy", ParameterInfo::kIsHidden},
+        {56735, u"CM Trigger T4", ParameterInfo::kIsHidden},
+        {56737, u"Unused 56737", hiddenReadOnly},
+    };
+    for (const Case& c : boundary) {
+        ParameterInfo info{};
+        ASSERT_EQ(controller->getParameterInfo(c.index, info), kResultOk);
+        EXPECT_EQ(info.id, static_cast<ParamID>(c.index));
+        EXPECT_EQ(text16(info.title), c.title) << c.index;
+        EXPECT_EQ(info.flags, c.flags) << c.index;
+    }
+
+    int automatable = 0, misfits = 0;
+    for (int32 i = 0; i < 56738 && misfits < 10; ++i) {
+        ParameterInfo info{};
+        ASSERT_EQ(controller->getParameterInfo(i, info), kResultOk);
+        const bool hidden = info.flags & ParameterInfo::kIsHidden;
+        const bool automated = info.flags & ParameterInfo::kCanAutomate;
+        const bool readOnly = info.flags & ParameterInfo::kIsReadOnly;
+        automatable += automated;
+        // Below the count every defined parameter is offered as before; from it up none is.
+        const bool fits =
+            info.id == static_cast<ParamID>(i) &&
+            (i < kHostVisible ? automated == !readOnly && hidden == readOnly : hidden && !automated);
+        if (!fits) {
+            ++misfits;
+            ADD_FAILURE() << "parameter " << i << " (id " << info.id << ", flags " << info.flags << ")";
+        }
+    }
+    EXPECT_EQ(automatable, kHostVisible - 387) << "all but the never defined 2 to 4 and 2869 to 3252";
 }
 
 TEST_F(QuiloControllerTest, StateLayoutAndARoundTripWithAnotherChordMemorySize) {
