@@ -164,6 +164,8 @@ public:
     bool applyPreset(ByteChunk* content, const PresetFile::Header& header, unsigned restoresAtRequest);
     // Preset worker: "Preset could not be loaded", and the main box shows the preset in effect.
     void presetNotLoaded();
+    // A chord-memory preset that could not be loaded: "Preset could not be loaded".
+    void chordMemoryPresetNotLoaded();
 
     // The global volume (parameter 0) moves every velocity by volume - 64.
     std::atomic<double> globalVolume{0.0};
