@@ -83,8 +83,10 @@ bool MainPresetBox::saveGZPreset(std::string* path, void* data) {
 
 void MainPresetBox::loadGZPreset(int, std::string* path, std::string name) {
     if (!path) return;
-    if (PresetLoader* loader = plug->getPresetLoader()) loader->requestFile(*path, name);
+    // Shown before the worker may answer: a load that fails puts back the name in effect, which
+    // must not be overwritten by the chosen one afterwards.
     indexChanged(name.c_str());
+    if (PresetLoader* loader = plug->getPresetLoader()) loader->requestFile(*path, name);
 }
 
 ChordMemoryPresetBox::ChordMemoryPresetBox(Halvo* plug) : PresetBoxBase(plug) {
