@@ -393,7 +393,8 @@ void Halvo::resetAllControls() {
             loop->addOtherPatternLooper(stepper->getControlLooper(0, l));
     }
     restoreVirtualOutputSwitch();
-    RedrawParamControls();
+    // A restore redraws once every value is in.
+    if (!restoring) RedrawParamControls();
 }
 
 void Halvo::CMPresetLoaded() {
