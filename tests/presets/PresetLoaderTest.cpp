@@ -38,6 +38,18 @@ std::string decompressed(const std::string& relative) {
     return std::string(reinterpret_cast<const char*>(chunk.Data()), static_cast<std::size_t>(chunk.Size()));
 }
 
+// A damaged copy of a file's content.
+struct Damaged {
+    const char* what;
+    std::string bytes;
+};
+
+// The bytes with a little-endian int32 written at the offset.
+std::string withInt32(std::string bytes, std::size_t at, std::int32_t v) {
+    std::memcpy(&bytes[at], &v, sizeof v);
+    return bytes;
+}
+
 std::string serialized(Halvo& plug) {
     ByteChunk state;
     EXPECT_TRUE(plug.SerializeState(&state));
@@ -200,16 +212,8 @@ TEST_F(PresetLoading, APresetWithADamagedStateChangesNothing) {
     const std::string header = goodContent.substr(0, PresetFile::kHeaderSize);
     const std::string state = goodContent.substr(PresetFile::kHeaderSize);
     // The chord count lies at 631 of the state, the first chord's key count at 639.
-    auto withInt = [&state](std::size_t at, std::int32_t v) {
-        std::string s = state;
-        std::memcpy(&s[at], &v, sizeof v);
-        return s;
-    };
-    struct Case {
-        const char* what;
-        std::string state;
-    };
-    const Case cases[] = {
+    auto withInt = [&state](std::size_t at, std::int32_t v) { return withInt32(state, at, v); };
+    const Damaged cases[] = {
         {"chord count 0x7FFFFFFF", withInt(631, 0x7FFFFFFF)},
         {"chord count -1", withInt(631, -1)},
         {"chord count 17", withInt(631, 17)},
@@ -225,9 +229,9 @@ TEST_F(PresetLoading, APresetWithADamagedStateChangesNothing) {
     plug->OnParamChange(ParamMap::pattern(ParamMap::kGate, 0, 0));
     plug->getEngine().chordMemory->enableKeyInChord(0, 4, true);
     const std::string before = serialized(*plug);
-    for (const Case& c : cases) {
+    for (const Damaged& c : cases) {
         const std::string path = testsupport::root() + kMarkerPath + "Bad.k2z";
-        testsupport::writeGzip(path, header + c.state);
+        testsupport::writeGzip(path, header + c.bytes);
         plug->setStausbarText("-- WELCOME --");
         // As the menu hands a chosen file to the box.
         std::string chosen = path;
@@ -249,17 +253,9 @@ TEST_F(PresetLoading, ADamagedChordMemoryPresetChangesNothing) {
     memory.enableKeyInChord(2, 3, true);
     ASSERT_TRUE(plug->saveCMPreset("Good chords"));
     const std::string good = testsupport::readFile("presets/chordmemory/User/Good chords.cmb");
-    auto withInt = [&good](std::size_t at, std::int32_t v) {
-        std::string s = good;
-        std::memcpy(&s[at], &v, sizeof v);
-        return s;
-    };
-    struct Case {
-        const char* what;
-        std::string bytes;
-    };
+    auto withInt = [&good](std::size_t at, std::int32_t v) { return withInt32(good, at, v); };
     // The count at 0, slot 0's key count at 8.
-    const Case cases[] = {
+    const Damaged cases[] = {
         {"count 0x7FFFFFFF", withInt(0, 0x7FFFFFFF)},
         {"count -1", withInt(0, -1)},
         {"count 17", withInt(0, 17)},
@@ -271,7 +267,7 @@ TEST_F(PresetLoading, ADamagedChordMemoryPresetChangesNothing) {
     };
     const std::string before = serialized(*plug);
     PresetUtil* util = plug->getChordMemoryPresetBox()->getUtil();
-    for (const Case& c : cases) {
+    for (const Damaged& c : cases) {
         testsupport::writeFile("presets/chordmemory/User/Bad chords.cmb", c.bytes);
         plug->setStausbarText("-- WELCOME --");
         util->getMainMenu()->SetChosenItemIdx(2001);
