@@ -2,6 +2,7 @@
 
 #include "IGraphics.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -219,17 +220,22 @@ int IPlugBase::ReadParamValues(const ByteChunk* chunk, int startPos, bool skipFl
     if (!chunk) return -1;
     IMutexLock lock(this);
     const int n = NParams();
-    int pos = startPos;
-    for (int i = 0; i < n && pos >= 0; ++i) {
+    if (startPos < 0 || n == 0) return startPos;
+    // The values the chunk holds whole are read straight from its bytes; the first one missing
+    // reads as 0 and ends the reading.
+    constexpr int kValueSize = static_cast<int>(sizeof(double));
+    const int size = chunk->Size();
+    const int whole = startPos <= size ? std::min(n, (size - startPos) / kValueSize) : 0;
+    const unsigned char* values = whole > 0 ? chunk->Data() + startPos : nullptr;
+    for (int i = 0; i < n; ++i) {
         double v = 0.0;
-        int next = chunk->Get(&v, pos);
-        if (next < 0) v = 0.0;
+        if (i < whole) std::memcpy(&v, values + static_cast<size_t>(i) * kValueSize, sizeof v);
         IParam* param = mParams.Get(i);
         // A skipped parameter still consumes its 8 bytes.
         if (!(skipFlagged && param->mSkipOnRestore)) param->SetLimited(v);
-        pos = next;
+        if (i >= whole) return -1;
     }
-    return pos;
+    return startPos + n * kValueSize;
 }
 
 void IPlugBase::RedrawParamControls() {

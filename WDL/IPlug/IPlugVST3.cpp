@@ -656,22 +656,24 @@ tresult IPlugVST3::setEditorState(IBStream* state) {
 
     ByteChunk chunk;
     if (chunk.PutBytes(bytes.data(), length) < 0) return kResultFalse;
+    bool applied = false;
     bool flagRead = false;
     {
         IMutexLock lock(this);
         mRestoringThread = std::this_thread::get_id();
-        UnserializeState(&chunk, 0, false);
+        applied = UnserializeState(&chunk, 0, false) > 0;
         mRestoringThread = std::thread::id();
         int32 flag = -1;
         if (size - length >= 4) std::memcpy(&flag, bytes.data() + length, sizeof(flag));
-        if (flag == 0 || flag == 1) {
+        // A refused chunk changed nothing, and its flag changes nothing either.
+        if (applied && (flag == 0 || flag == 1)) {
             mIsBypassed = flag == 1;
             flagRead = true;
             RedrawParamControls();
         }
     }
     // One request for the whole restore, instead of a change for every parameter.
-    mNotifications.RequestRestart(kParamValuesChanged);
+    if (applied) mNotifications.RequestRestart(kParamValuesChanged);
     DeliverHostNotifications();
     if (start >= 0) state->seek(start + std::min(size, length + 4), IBStream::kIBSeekSet, nullptr);
     return flagRead ? kResultOk : kResultFalse;

@@ -164,6 +164,8 @@ public:
     bool applyPreset(ByteChunk* content, const PresetFile::Header& header, unsigned restoresAtRequest);
     // Preset worker: "Preset could not be loaded", and the main box shows the preset in effect.
     void presetNotLoaded();
+    // A chord-memory preset that could not be loaded: "Preset could not be loaded".
+    void chordMemoryPresetNotLoaded();
 
     // The global volume (parameter 0) moves every velocity by volume - 64.
     std::atomic<double> globalVolume{0.0};
@@ -320,17 +322,19 @@ public:
     // Any thread (host restore, preset loader); holds the plug-in's mutex for its whole run.
     // Reads the block of version 1 to 5 at startPos (a version-0 block has no version word),
     // converts older versions and restores the whole state through the normal routing, the
-    // information texts off meanwhile. 1 when the state was read; 0, changing nothing but the
-    // status text, for an unknown version or a chunk too short to hold the block's fixed head.
-    // skipFlagged keeps the locked parameters (a preset load); a host passes false.
+    // information texts off meanwhile. The whole chunk is checked first (StateChunk::checkBlock):
+    // 1 when the state was read; 0, changing nothing but the status text, for an unknown version
+    // or a chunk that does not hold its layout (cut, counts out of range, a version-5 chunk
+    // without all its parameter values). skipFlagged keeps the locked parameters (a preset load);
+    // a host passes false.
     int UnserializeState(ByteChunk* chunk, int startPos, bool skipFlagged) override;
     // The length of a version-5 chunk at the start of data: the fixed head, the chord records
     // with their key counts, the fixed tables and one double per parameter. For another
-    // version, or a chunk that does not fit in size bytes, the base's answer.
+    // version, or a chunk that does not hold its layout in size bytes, the base's answer.
     int StateChunkLength(const unsigned char* data, int size) override;
     // "MIDI learn m" for the slot of controller m, else the base's title.
     void UnnamedParamTitle(int paramIdx, char* title, int size) override;
-    // Reads the block from its compact-editor flag at pos on, as version 1 to 5. True.
+    // Reads a checked block from its compact-editor flag at pos on, as version 1 to 5. True.
     bool loadPresetVersion1(const ByteChunk* chunk, int pos, int version, bool skipFlagged);
     // Every parameter but the locked ones back to its default, pushed to the engine, and every
     // looper back to the whole pattern.

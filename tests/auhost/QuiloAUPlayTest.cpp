@@ -115,12 +115,24 @@ TEST_F(QuiloAUPlaying, TheClassInfoNamesTheUnitAndCarriesTheDefaultState) {
     CFRelease(state);
 }
 
-// Each dictionary is refused before or while its data is read, and the state stays byte for byte
-// what it was.
+// Each dictionary is refused before or while its data is read, and the user's state stays byte
+// for byte what it was: also when the data is a damaged copy of that state.
 TEST_F(QuiloAUPlaying, RefusedDictionariesChangeNothing) {
     ASSERT_EQ(noErr, AudioUnitInitialize(unit));
+    // The user's state: Gate T1 P1 and Rate T2 P4 moved.
+    ASSERT_EQ(noErr, AudioUnitSetParameter(unit, 29, kGlobal, 0, 60.0f, 0));
+    ASSERT_EQ(noErr, AudioUnitSetParameter(unit, 140, kGlobal, 0, 5.0f, 0));
     CFDictionaryRef saved = saveState(unit);
     const std::vector<UInt8> before = bytesOf(saved);
+    // The chord count lies at bytes 631-634 of the data.
+    ASSERT_EQ(std::vector<UInt8>(before.begin() + 631, before.begin() + 635),
+              (std::vector<UInt8>{16, 0, 0, 0}));
+    auto damaged = [&before](size_t size, SInt32 chordCount) {
+        std::vector<UInt8> bytes = before;
+        std::memcpy(bytes.data() + 631, &chordCount, sizeof chordCount);
+        return CFDataCreate(nullptr, bytes.data(), static_cast<CFIndex>(size));
+    };
+    const size_t whole = before.size();
     auto withValue = [saved](const char* key, CFTypeRef value) {
         CFMutableDictionaryRef copy = CFDictionaryCreateMutable(nullptr, 0, &kCFTypeDictionaryKeyCallBacks,
                                                                 &kCFTypeDictionaryValueCallBacks);
@@ -147,6 +159,12 @@ TEST_F(QuiloAUPlaying, RefusedDictionariesChangeNothing) {
         {"no data", [&] { return withValue("data", nullptr); }},
         {"data 00 00 00 06", [&] { return withValue("data", CFDataCreate(nullptr, shortChunk, 4)); }},
         {"data of 2 bytes", [&] { return withValue("data", CFDataCreate(nullptr, shortChunk, 2)); }},
+        {"chord count 0x7FFFFFFF", [&] { return withValue("data", damaged(whole, 0x7FFFFFFF)); }},
+        {"chord count -1", [&] { return withValue("data", damaged(whole, -1)); }},
+        {"chord count 17", [&] { return withValue("data", damaged(whole, 17)); }},
+        {"cut to 1,000 bytes", [&] { return withValue("data", damaged(1000, 16)); }},
+        {"cut to half", [&] { return withValue("data", damaged(whole / 2, 16)); }},
+        {"cut to 100 bytes", [&] { return withValue("data", damaged(100, 16)); }},
         {"type as a string",
          [&] {
              return withValue("type", CFStringCreateWithCString(nullptr, "aumu", kCFStringEncodingUTF8));

@@ -270,6 +270,45 @@ TEST_F(QuiloControllerTest, StateLayoutAndARoundTripWithAnotherChordMemorySize) 
     EXPECT_EQ(b.controller()->getParamNormalized(0x62706173), 0.0) << "the bypass flag stays off";
     b.shutdown();
 }
+
+// A damaged copy of a user's state is refused whole: setState answers false and the state the
+// host saves next is byte for byte the user's.
+TEST_F(QuiloControllerTest, DamagedStatesAreRefusedAndChangeNothing) {
+    IEditController* controller = plugin.controller();
+    // The user's state: Gate T1 P1 and Rate T2 P4 moved.
+    ASSERT_EQ(controller->setParamNormalized(29, 0.8), kResultOk);
+    ASSERT_EQ(controller->setParamNormalized(140, 0.25), kResultOk);
+    const std::vector<char> user = save(plugin);
+    // The chord count lies at bytes 631-634 of the chunk.
+    ASSERT_EQ(std::vector<char>(user.begin() + 631, user.begin() + 635), (std::vector<char>{16, 0, 0, 0}));
+    auto withChordCount = [&user](int32 count) {
+        std::vector<char> damaged = user;
+        std::memcpy(damaged.data() + 631, &count, sizeof count);
+        return damaged;
+    };
+    auto cut = [&user](size_t n) {
+        return std::vector<char>(user.begin(), user.begin() + static_cast<long>(n));
+    };
+    struct Case {
+        const char* what;
+        std::vector<char> state;
+    };
+    const Case cases[] = {
+        {"chord count 0x7FFFFFFF", withChordCount(0x7FFFFFFF)},
+        {"chord count -1", withChordCount(-1)},
+        {"chord count 17", withChordCount(17)},
+        {"cut to 1,000 bytes", cut(1000)},
+        {"cut to half", cut(user.size() / 2)},
+        {"cut to 100 bytes", cut(100)},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(load(plugin, c.state), kResultFalse) << c.what;
+        EXPECT_EQ(save(plugin), user) << c.what;
+        EXPECT_DOUBLE_EQ(controller->getParamNormalized(29), 0.8) << c.what;
+    }
+    // The user's own state still loads.
+    EXPECT_EQ(load(plugin, user), kResultOk);
+}
 #endif
 
 TEST_P(ControllerSideTest, StateMakesTheRoundTripIntoAFreshInstance) {
