@@ -18,9 +18,10 @@ struct Registry {
 };
 
 Registry& registry() {
-    // Never destroyed: a connection may still report while the process exits.
-    static Registry* r = new Registry;
-    return *r;
+    // Destroyed when the library unloads (a host closing our bundle), when no trap is set and
+    // the host's handlers are back in place, so nothing can report to it any more.
+    static Registry r;
+    return r;
 }
 
 // In place of Xlib's default, which ends the process.
