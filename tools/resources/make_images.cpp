@@ -11,6 +11,7 @@
 #include "Layout.h"
 #include "Painter.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -432,7 +433,7 @@ bool writeImage(ImageSpec img, bool coded, const std::string& folder) {
     }
     std::string path = folder + "/" + img.name;
     if (!LICE_WritePNG(path.c_str(), &bmp, true)) {
-        std::fprintf(stderr, "make_images: cannot write %s\n", path.c_str());
+        std::fprintf(stderr, "make_images: cannot write %s: %s\n", path.c_str(), std::strerror(errno));
         return false;
     }
     return true;
