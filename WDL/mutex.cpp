@@ -10,10 +10,18 @@ WDL_Mutex::WDL_Mutex() {
     pthread_mutexattr_destroy(&attributes);
 }
 
-WDL_Mutex::~WDL_Mutex() { pthread_mutex_destroy(&mutex); }
+WDL_Mutex::~WDL_Mutex() {
+    pthread_mutex_destroy(&mutex);
+}
 
-void WDL_Mutex::Enter() { pthread_mutex_lock(&mutex); }
+void WDL_Mutex::Enter() {
+    pthread_mutex_lock(&mutex);
+}
 
-void WDL_Mutex::Leave() { pthread_mutex_unlock(&mutex); }
+void WDL_Mutex::Leave() {
+    pthread_mutex_unlock(&mutex);
+}
 
-bool WDL_Mutex::TryEnter() { return pthread_mutex_trylock(&mutex) == 0; }
+bool WDL_Mutex::TryEnter() {
+    return pthread_mutex_trylock(&mutex) == 0;
+}

@@ -4,6 +4,10 @@
 #include "MidiFXFixture.h"
 #include "support/StereoBufferList.h"
 
+#include <filesystem>
+#include <string>
+#include <vector>
+
 namespace {
 
 struct Received {
@@ -50,6 +54,69 @@ TEST(QuiloMIDIFXLibrary, PassesTheHostsMidiThroughItsCallback) {
     EXPECT_EQ((std::vector<Packet>{{5, {0xB0, 0x07, 0x64}}}), received.packets);
 
     AudioUnitUninitialize(unit);
+    EXPECT_EQ(noErr, host.close());
+    EXPECT_EQ(liveBefore, CFGetLiveObjectCount());
+}
+
+std::string Text(CFStringRef s) {
+    char buf[512] = "";
+    CFStringGetCString(s, buf, sizeof buf, kCFStringEncodingUTF8);
+    return buf;
+}
+
+// The bundle carries the editor's resources, as QuiloAU's does, so a host that asks for the
+// editor gets it: the view component (18), the Cocoa view (31) naming this bundle and the view
+// factory's class, and the factory's view, as large as the editor.
+TEST(QuiloMIDIFXLibrary, OffersItsEditorToTheHost) {
+    namespace fs = std::filesystem;
+    const fs::path bundled = fs::path(QUILO_MIDIFX_BUNDLE) / "Contents" / "Resources";
+    int files = 0;
+    for (const fs::directory_entry& entry : fs::directory_iterator(QUILO_RESOURCE_DIR)) {
+        if (!entry.is_regular_file()) continue;
+        ++files;
+        const fs::path copy = bundled / entry.path().filename();
+        ASSERT_TRUE(fs::is_regular_file(copy)) << copy;
+        EXPECT_EQ(entry.file_size(), fs::file_size(copy)) << copy;
+    }
+    EXPECT_GT(files, 0);
+
+    AUHost host;
+    ASSERT_TRUE(host.load(QUILO_MIDIFX_LIBRARY)) << host.error();
+    const long liveBefore = CFGetLiveObjectCount();
+    const ComponentDescription quiloFX{0x61756D69 /* 'aumi' */, 0x61727078 /* 'arpx' */,
+                                       0x484C564F /* 'HLVO' */, 0, 0};
+    ::testing::internal::CaptureStderr();
+    ASSERT_EQ(noErr, host.open(quiloFX, "com.example.midifxhost"));
+    EXPECT_EQ("", ::testing::internal::GetCapturedStderr()) << "the editor's resources were not found";
+    AudioUnit unit = host.unit();
+
+    ComponentDescription ui{};
+    UInt32 size = sizeof ui;
+    ASSERT_EQ(noErr, AudioUnitGetProperty(unit, kAudioUnitProperty_GetUIComponentList, kAudioUnitScope_Global,
+                                          0, &ui, &size));
+    EXPECT_EQ(0x61757677u /* 'auvw' */, ui.componentType);
+    EXPECT_EQ(0x61727078u /* 'arpx' */, ui.componentSubType);
+    AudioUnitCocoaViewInfo cocoa{};
+    size = sizeof cocoa;
+    ASSERT_EQ(noErr, AudioUnitGetProperty(unit, kAudioUnitProperty_CocoaUI, kAudioUnitScope_Global, 0, &cocoa,
+                                          &size));
+    CFStringRef path = CFURLCopyFileSystemPath(cocoa.mCocoaAUViewBundleLocation, kCFURLPOSIXPathStyle);
+    EXPECT_EQ(fs::canonical(QUILO_MIDIFX_BUNDLE), fs::canonical(Text(path)));
+    const std::string viewClass = Text(cocoa.mCocoaAUViewClass[0]);
+    EXPECT_EQ("Quilo_View_64_au_midifx", viewClass);
+    CFRelease(path);
+    CFRelease(cocoa.mCocoaAUViewBundleLocation);
+    CFRelease(cocoa.mCocoaAUViewClass[0]);
+
+    const AUCocoaUIBaseClass* factoryClass = host.getClass()(viewClass.c_str());
+    ASSERT_NE(nullptr, factoryClass);
+    void* factory = factoryClass->init();
+    NSView* view = factoryClass->uiViewForAudioUnit(factory, unit, NSSize{0, 0});
+    ASSERT_NE(nullptr, view);
+    EXPECT_EQ(1000.0, view->frameSize.width);
+    EXPECT_EQ(680.0, view->frameSize.height);
+    factoryClass->release(factory);
+
     EXPECT_EQ(noErr, host.close());
     EXPECT_EQ(liveBefore, CFGetLiveObjectCount());
 }

@@ -12,6 +12,8 @@
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
+#include <cerrno>
+#include <cstring>
 
 #include <atomic>
 #include <chrono>
@@ -550,7 +552,7 @@ bool EditorDriver::RunLine(const std::string& line, std::string* error) {
     } else if (command == "snapshot") {
         if (args.size() != 1) return fail("snapshot FILE.png");
         Render();
-        if (!SavePNG(args[0])) return fail("could not write " + args[0]);
+        if (!SavePNG(args[0])) return fail("could not write " + args[0] + ": " + std::strerror(errno));
     } else if (command == "expect-param") {
         int idx = 0;
         if (args.size() < 2 || !parseInt(args[0], &idx)) return fail("expect-param INDEX TEXT");

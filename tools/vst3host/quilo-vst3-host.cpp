@@ -6,6 +6,7 @@
 #include "StateFile.h"
 #include "VST3Host.h"
 
+#include <algorithm>
 #include <cctype>
 #include <climits>
 #include <cmath>
@@ -106,28 +107,48 @@ std::string programFolder() {
 bool parseOptions(int argc, char** argv, Options* options, bool* help) {
     for (int i = 1; i < argc; ++i) {
         std::string name = argv[i];
-        if (name == "--help" || name == "-h") {
-            *help = true;
-            return true;
-        }
-        if (name == "--stopped") {
-            options->running = false;
-            continue;
-        }
-        if (name.compare(0, 2, "--") != 0) {
+        // Anything that starts with "-" is an option, never a bundle.
+        if (name.compare(0, 1, "-") != 0) {
+            if (!options->bundle.empty()) {
+                std::fprintf(stderr, "quilo-vst3-host: one bundle at a time, not %s and %s\n",
+                             options->bundle.c_str(), name.c_str());
+                return false;
+            }
             options->bundle = name;
             continue;
         }
         std::string value;
-        size_t equals = name.find('=');
-        if (equals != std::string::npos) {
+        const size_t equals = name.find('=');
+        const bool hasValue = equals != std::string::npos;
+        if (hasValue) {
             value = name.substr(equals + 1);
             name.erase(equals);
-        } else if (i + 1 < argc) {
-            value = argv[++i];
-        } else {
-            std::fprintf(stderr, "quilo-vst3-host: %s needs a value\n", name.c_str());
+        }
+        if (name == "--help" || name == "-h" || name == "--stopped") {
+            if (hasValue) {
+                std::fprintf(stderr, "quilo-vst3-host: %s takes no value (see --help)\n", name.c_str());
+                return false;
+            }
+            if (name == "--stopped") {
+                options->running = false;
+                continue;
+            }
+            *help = true;
+            return true;
+        }
+        static const char* const kValueOptions[] = {"--tempo",    "--sample-rate", "--block",
+                                                    "--bars",     "--chord",       "--channel",
+                                                    "--velocity", "--state",       "--save-state"};
+        if (std::find(std::begin(kValueOptions), std::end(kValueOptions), name) == std::end(kValueOptions)) {
+            std::fprintf(stderr, "quilo-vst3-host: unknown option %s (see --help)\n", name.c_str());
             return false;
+        }
+        if (!hasValue) {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "quilo-vst3-host: %s needs a value\n", name.c_str());
+                return false;
+            }
+            value = argv[++i];
         }
         bool ok;
         if (name == "--tempo")
@@ -146,12 +167,8 @@ bool parseOptions(int argc, char** argv, Options* options, bool* help) {
             ok = parseWhole(value, 1, 127, &options->velocity);
         else if (name == "--state")
             ok = !(options->stateIn = value).empty();
-        else if (name == "--save-state")
+        else
             ok = !(options->stateOut = value).empty();
-        else {
-            std::fprintf(stderr, "quilo-vst3-host: unknown option %s (see --help)\n", name.c_str());
-            return false;
-        }
         if (!ok) {
             std::fprintf(stderr, "quilo-vst3-host: %s: value \"%s\" not accepted (see --help)\n",
                          name.c_str(), value.c_str());
