@@ -428,7 +428,9 @@ TEST_F(QuiloAUPlaying, RendersStaySilentAndSendTheArpeggioInAHostsLoop) {
 }
 
 // One thread renders 20,000 blocks while the other plays, changes programs, automates, resizes
-// and saves and restores; afterwards every note that was sent has been released.
+// and saves and restores; afterwards every note that was sent has been released. Renders that
+// find the main thread in the unit answer at once and play nothing, so a key held from the start
+// makes sure notes play.
 TEST(QuiloAURenderThread, RendersAnswerZeroWhileTheMainThreadChangesEverything) {
     AUHost host;
     ASSERT_TRUE(host.load(QUILO_AU_LIBRARY)) << host.error();
@@ -447,6 +449,10 @@ TEST(QuiloAURenderThread, RendersAnswerZeroWhileTheMainThreadChangesEverything) 
     player.setTransport(transport);
     // The main thread's block sizes replace the buffers the unit lends for a render.
     player.setReadsOutput(false);
+
+    ASSERT_EQ(noErr, player.midi(0x90, 48, 100, 0));
+    for (int i = 0; i < 64; ++i)
+        ASSERT_EQ(noErr, player.renderNext(64));
 
     constexpr int kRenders = 20000;
     std::atomic<bool> started{false}, done{false};
@@ -483,8 +489,9 @@ TEST(QuiloAURenderThread, RendersAnswerZeroWhileTheMainThreadChangesEverything) 
     }
     renderThread.join();
     EXPECT_EQ(0, failures.load());
-    EXPECT_EQ(kRenders, player.renders());
+    EXPECT_EQ(kRenders + 64, player.renders());
 
+    ASSERT_EQ(noErr, control.midi(0x80, 48, 0, 0));
     ASSERT_EQ(noErr, control.midi(0xB0, 123, 0, 0));
     ASSERT_EQ(noErr, player.renderNext(64));
     ASSERT_LT(recorder->Count(), 1 << 21) << "the recorder filled up";

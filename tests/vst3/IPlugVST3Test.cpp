@@ -135,14 +135,17 @@ TEST(IPlugVST3, PresetsAndEffectsGetTheirHostParameters) {
     VST3TestPlug* effect = new VST3TestPlug(2, false, "2-2");
     vst3host::HostApplication app;
     ASSERT_EQ(effect->initialize(app.unknown()), kResultOk);
-    ASSERT_EQ(effect->getParameterCount(), 5);
-    ParameterInfo preset{}, bypass{};
-    effect->getParameterInfo(0, preset);
-    effect->getParameterInfo(1, bypass);
-    EXPECT_EQ(preset.id, 0x70727374u);
-    EXPECT_EQ(text16(preset.title), u"Preset");
-    EXPECT_EQ(preset.stepCount, 2);
-    EXPECT_EQ(preset.flags, ParameterInfo::kIsProgramChange);
+    // The bypass and the three parameters; presets get no program-change parameter ('prst'),
+    // which would restore a preset on the audio thread.
+    ASSERT_EQ(effect->getParameterCount(), 4);
+    for (int32 i = 0; i < effect->getParameterCount(); ++i) {
+        ParameterInfo info{};
+        ASSERT_EQ(effect->getParameterInfo(i, info), kResultOk);
+        EXPECT_NE(info.id, 0x70727374u);
+        EXPECT_EQ(info.flags & ParameterInfo::kIsProgramChange, 0);
+    }
+    ParameterInfo bypass{};
+    effect->getParameterInfo(0, bypass);
     EXPECT_EQ(bypass.id, 0x62706173u);
     EXPECT_EQ(bypass.flags, 0x10009);
     EXPECT_EQ(bypass.stepCount, 1);
@@ -442,8 +445,13 @@ TEST_F(VST3Fixture, ParameterChangesReachTheEditorsControlsOfThatParameter) {
     bound->SetClean();
 
     plug->calls.clear();
+    const double shown = bound->value;
     changes.add(VST3TestPlug::kDoubleParam, {{0, 0.2}, {10, 0.8}});
     ASSERT_EQ(process(64), kResultOk);
+    // The audio thread leaves the editor alone; its next tick shows the value.
+    EXPECT_EQ(bound->value, shown);
+    EXPECT_FALSE(bound->dirty);
+    plug->OnIdle();
     EXPECT_DOUBLE_EQ(bound->value, 0.8);
     EXPECT_TRUE(bound->dirty);
     EXPECT_TRUE(bound->redraw);
@@ -467,15 +475,18 @@ TEST_F(VST3Fixture, BypassPassesTheBlockThroughUntilItDropsToHalf) {
     EXPECT_EQ(float32Out[1][0], 1001.0f);
 }
 
-TEST_F(VST3Fixture, PresetParameterRestoresThePresetItPointsAt) {
+// 'prst' is never registered: a host's point for it restores nothing on the audio thread.
+TEST_F(VST3Fixture, PresetParameterPointsAreIgnored) {
     VST3TestPlug* withPresets = new VST3TestPlug(4);
     vst3host::ParameterChanges presetChange;
     presetChange.add(IPlugVST3::kPresetParamId, {{0, 0.5}});
     ProcessData data{};
     data.inputParameterChanges = &presetChange;
     ASSERT_EQ(withPresets->initialize(host.unknown()), kResultOk);
+    withPresets->calls.clear();
     ASSERT_EQ(withPresets->process(data), kResultOk);
-    EXPECT_EQ(withPresets->GetCurrentPresetIdx(), 2);
+    EXPECT_EQ(withPresets->GetCurrentPresetIdx(), 0);
+    EXPECT_TRUE(withPresets->calls.empty());
     withPresets->terminate();
     withPresets->release();
 }
