@@ -62,7 +62,8 @@ public:
                     int uniqueID, int mfrID, int latency, bool plugDoesMidi, bool plugDoesChunks,
                     bool plugIsInst, int plugScChans = 0);
 
-    // The component entries. Nothing thrown inside leaves them.
+    // The component entries. Nothing thrown inside leaves them. Every selector but open, close
+    // and those of the render thread (IsRenderThreadSelector) runs under the plug-in's mutex.
     static OSStatus IPlugAUEntry(ComponentParameters* params, void* storage);
     static OSStatus IPlugAUCarbonViewEntry(ComponentParameters* params, void* storage);
 

@@ -5,6 +5,7 @@
 #include "AUMidiOutput.h"
 #include "AUPlayer.h"
 #include "IMidiOutput.h"
+#include "RestoreDuringRenders.h"
 #include "support/StereoBufferList.h"
 
 #include <gtest/gtest.h>
@@ -425,6 +426,61 @@ TEST_F(QuiloAUPlaying, RendersStaySilentAndSendTheArpeggioInAHostsLoop) {
         }
     // A sixteenth note per step.
     EXPECT_EQ(17, noteOns);
+}
+
+// A restore while the arpeggio plays: renders that come while the restore holds the unit come
+// back at once, silent and sending nothing, and the keys released there (MIDI on the render
+// thread) are let go with the next render: the arpeggio stops and every note ends.
+TEST_F(QuiloAUPlaying, RendersDuringARestoreReturnAtOnceAndTheKeysReleasedThereEndTheirNotes) {
+    AUPlayer player(unit);
+    ASSERT_EQ(noErr, player.prepare(48000.0, 64));
+    AUPlayer::Transport transport;
+    transport.playing = true;
+    player.setTransport(transport);
+    CFDictionaryRef state = saveState(unit);
+    ASSERT_NE(nullptr, state);
+    for (int key : {48, 52, 55})
+        ASSERT_EQ(noErr, player.midi(0x90, static_cast<UInt32>(key), 100));
+    for (int i = 0; i < 64; ++i)
+        ASSERT_EQ(noErr, player.renderNext());
+    auto noteOns = [this] {
+        int n = 0;
+        for (const std::vector<int>& m : sent())
+            n += (m[0] & 0xF0) == 0x90 && m[2] > 0;
+        return n;
+    };
+    ASSERT_GT(noteOns(), 0) << "the arpeggio plays before the restore";
+
+    const int sentBefore = recorder->Count();
+    int sentDuring = -1;
+    const RendersDuringRestore seen = RestoreWhileRendering(unit, player, state, 8, [&] {
+        for (int key : {48, 52, 55})
+            EXPECT_EQ(noErr, player.midi(0x80, static_cast<UInt32>(key), 0, 10));
+        sentDuring = recorder->Count();
+    });
+    CFRelease(state);
+    EXPECT_EQ(noErr, seen.restored);
+    ASSERT_TRUE(seen.returnedWhileHeld) << "a render waited for the restore";
+    EXPECT_EQ(0, seen.failedRenders);
+    EXPECT_EQ(0, seen.noisyBlocks);
+    EXPECT_EQ(sentBefore, sentDuring) << "nothing is sent while the restore holds the unit";
+
+    // The next render lets the keys go; a bar later no new note has started and none sounds.
+    ASSERT_EQ(noErr, player.renderNext());
+    const int noteOnsAfterRelease = noteOns();
+    for (int i = 0; i < 750; ++i)
+        ASSERT_EQ(noErr, player.renderNext());
+    EXPECT_EQ(noteOnsAfterRelease, noteOns()) << "the keys released during the restore are up";
+    std::vector<int> open(16 * 128, 0);
+    for (const std::vector<int>& m : sent()) {
+        const int slot = (m[0] & 0x0F) * 128 + (m[1] & 127);
+        if ((m[0] & 0xF0) == 0x90 && m[2] > 0)
+            ++open[slot];
+        else if (((m[0] & 0xF0) == 0x80 || (m[0] & 0xF0) == 0x90) && open[slot] > 0)
+            --open[slot];
+    }
+    for (int slot = 0; slot < 16 * 128; ++slot)
+        EXPECT_EQ(0, open[slot]) << "channel " << slot / 128 + 1 << " key " << slot % 128;
 }
 
 // One thread renders 20,000 blocks while the other plays, changes programs, automates, resizes

@@ -1,8 +1,13 @@
 // The QuiloMIDIFX library as a host loads it: found by its entry, opened as a MIDI effect, and
 // handing the MIDI of a render to the host's callback.
 #include "AUHost.h"
+#include "AUPlayer.h"
 #include "MidiFXFixture.h"
+#include "RestoreDuringRenders.h"
 #include "support/StereoBufferList.h"
+
+#include <atomic>
+#include <mutex>
 
 namespace {
 
@@ -52,6 +57,94 @@ TEST(QuiloMIDIFXLibrary, PassesTheHostsMidiThroughItsCallback) {
     AudioUnitUninitialize(unit);
     EXPECT_EQ(noErr, host.close());
     EXPECT_EQ(liveBefore, CFGetLiveObjectCount());
+}
+
+// What the callback hands the host, from the render thread.
+struct Collected {
+    std::mutex lock;
+    std::vector<Packet> packets;
+    int noteOns() {
+        std::lock_guard<std::mutex> hold(lock);
+        int n = 0;
+        for (const Packet& p : packets)
+            n += p.bytes.size() == 3 && (p.bytes[0] & 0xF0) == 0x90 && p.bytes[2] > 0;
+        return n;
+    }
+    size_t count() {
+        std::lock_guard<std::mutex> hold(lock);
+        return packets.size();
+    }
+};
+
+OSStatus CollectFromRender(void* user, const AudioTimeStamp*, UInt32, const MIDIPacketList* list) {
+    Collected* c = static_cast<Collected*>(user);
+    std::lock_guard<std::mutex> hold(c->lock);
+    for (const Packet& p : Decode(list))
+        c->packets.push_back(p);
+    return noErr;
+}
+
+// A restore while the arpeggio plays: renders that come while the restore holds the unit come
+// back at once, silent and handing the host nothing, and the keys released there (MIDI on the
+// render thread) are let go with the next render: the arpeggio stops and every note ends.
+TEST(QuiloMIDIFXLibrary, RendersDuringARestoreReturnAtOnceAndTheKeysReleasedThereEndTheirNotes) {
+    AUHost host;
+    ASSERT_TRUE(host.load(QUILO_MIDIFX_LIBRARY)) << host.error();
+    const ComponentDescription quiloFX{0x61756D69 /* 'aumi' */, 0x61727078 /* 'arpx' */,
+                                       0x484C564F /* 'HLVO' */, 0, 0};
+    ASSERT_EQ(noErr, host.open(quiloFX, "com.example.midifxhost"));
+    AudioUnit unit = host.unit();
+    Collected collected;
+    const AUMIDIOutputCallbackStruct callback{CollectFromRender, &collected};
+    ASSERT_EQ(noErr, AudioUnitSetProperty(unit, kAudioUnitProperty_MIDIOutputCallback, kAudioUnitScope_Global,
+                                          0, &callback, sizeof callback));
+    AUPlayer player(unit);
+    ASSERT_EQ(noErr, player.prepare(48000.0, 64));
+    AUPlayer::Transport transport;
+    transport.playing = true;
+    player.setTransport(transport);
+    CFPropertyListRef state = nullptr;
+    UInt32 size = sizeof state;
+    ASSERT_EQ(noErr, AudioUnitGetProperty(unit, kAudioUnitProperty_ClassInfo, kAudioUnitScope_Global, 0,
+                                          &state, &size));
+    for (UInt32 key : {48u, 52u, 55u})
+        ASSERT_EQ(noErr, player.midi(0x90, key, 100));
+    for (int i = 0; i < 64; ++i)
+        ASSERT_EQ(noErr, player.renderNext());
+    ASSERT_GT(collected.noteOns(), 0) << "the arpeggio plays before the restore";
+
+    const size_t before = collected.count();
+    size_t during = 0;
+    const RendersDuringRestore seen = RestoreWhileRendering(unit, player, state, 8, [&] {
+        for (UInt32 key : {48u, 52u, 55u})
+            EXPECT_EQ(noErr, player.midi(0x80, key, 0, 10));
+        during = collected.count();
+    });
+    CFRelease(state);
+    EXPECT_EQ(noErr, seen.restored);
+    ASSERT_TRUE(seen.returnedWhileHeld) << "a render waited for the restore";
+    EXPECT_EQ(0, seen.failedRenders);
+    EXPECT_EQ(0, seen.noisyBlocks);
+    EXPECT_EQ(before, during) << "the host is handed nothing while the restore holds the unit";
+
+    ASSERT_EQ(noErr, player.renderNext());
+    const int noteOnsAfterRelease = collected.noteOns();
+    for (int i = 0; i < 750; ++i)
+        ASSERT_EQ(noErr, player.renderNext());
+    EXPECT_EQ(noteOnsAfterRelease, collected.noteOns()) << "the keys released during the restore are up";
+    std::vector<int> open(16 * 128, 0);
+    for (const Packet& p : collected.packets) {
+        if (p.bytes.size() != 3) continue;
+        const int kind = p.bytes[0] & 0xF0, slot = (p.bytes[0] & 0x0F) * 128 + (p.bytes[1] & 127);
+        if (kind == 0x90 && p.bytes[2] > 0)
+            ++open[slot];
+        else if ((kind == 0x80 || kind == 0x90) && open[slot] > 0)
+            --open[slot];
+    }
+    for (int slot = 0; slot < 16 * 128; ++slot)
+        EXPECT_EQ(0, open[slot]) << "channel " << slot / 128 + 1 << " key " << slot % 128;
+    AudioUnitUninitialize(unit);
+    EXPECT_EQ(noErr, host.close());
 }
 
 } // namespace
