@@ -443,13 +443,7 @@ TEST_F(QuiloAUPlaying, RendersDuringARestoreReturnAtOnceAndTheKeysReleasedThereE
         ASSERT_EQ(noErr, player.midi(0x90, static_cast<UInt32>(key), 100));
     for (int i = 0; i < 64; ++i)
         ASSERT_EQ(noErr, player.renderNext());
-    auto noteOns = [this] {
-        int n = 0;
-        for (const std::vector<int>& m : sent())
-            n += (m[0] & 0xF0) == 0x90 && m[2] > 0;
-        return n;
-    };
-    ASSERT_GT(noteOns(), 0) << "the arpeggio plays before the restore";
+    ASSERT_GT(NoteOns(sent()), 0) << "the arpeggio plays before the restore";
 
     const int sentBefore = recorder->Count();
     int sentDuring = -1;
@@ -467,20 +461,11 @@ TEST_F(QuiloAUPlaying, RendersDuringARestoreReturnAtOnceAndTheKeysReleasedThereE
 
     // The next render lets the keys go; a bar later no new note has started and none sounds.
     ASSERT_EQ(noErr, player.renderNext());
-    const int noteOnsAfterRelease = noteOns();
+    const int noteOnsAfterRelease = NoteOns(sent());
     for (int i = 0; i < 750; ++i)
         ASSERT_EQ(noErr, player.renderNext());
-    EXPECT_EQ(noteOnsAfterRelease, noteOns()) << "the keys released during the restore are up";
-    std::vector<int> open(16 * 128, 0);
-    for (const std::vector<int>& m : sent()) {
-        const int slot = (m[0] & 0x0F) * 128 + (m[1] & 127);
-        if ((m[0] & 0xF0) == 0x90 && m[2] > 0)
-            ++open[slot];
-        else if (((m[0] & 0xF0) == 0x80 || (m[0] & 0xF0) == 0x90) && open[slot] > 0)
-            --open[slot];
-    }
-    for (int slot = 0; slot < 16 * 128; ++slot)
-        EXPECT_EQ(0, open[slot]) << "channel " << slot / 128 + 1 << " key " << slot % 128;
+    EXPECT_EQ(noteOnsAfterRelease, NoteOns(sent())) << "the keys released during the restore are up";
+    EXPECT_EQ(0, NotesStillSounding(sent())) << "every note that played has ended";
 }
 
 // One thread renders 20,000 blocks while the other plays, changes programs, automates, resizes

@@ -55,8 +55,7 @@ private:
 TEST(AllThreads, EditorRenderHostAndPresetWorkerShareTheInstanceSafely) {
     Surroundings surroundings;
     CFBundleSetMainBundleIdentifier("com.example.midifxhost");
-    const ComponentDescription quiloFX{0x61756D69 /* 'aumi' */, 0x61727078 /* 'arpx' */,
-                                       0x484C564F /* 'HLVO' */, 0, 0};
+    const ComponentDescription quiloFX = QuiloFXDescription();
     AudioUnit unit = nullptr;
     ASSERT_EQ(noErr, OpenComponentWithEntry(&quiloFX, IPlugAU::IPlugAUEntry, &unit));
     Halvo* halvo = static_cast<Halvo*>(GetComponentInstanceStorage(unit));

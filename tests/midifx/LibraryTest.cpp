@@ -31,8 +31,7 @@ TEST(QuiloMIDIFXLibrary, PassesTheHostsMidiThroughItsCallback) {
     AUHost host;
     ASSERT_TRUE(host.load(QUILO_MIDIFX_LIBRARY)) << host.error();
     const long liveBefore = CFGetLiveObjectCount();
-    const ComponentDescription quiloFX{0x61756D69 /* 'aumi' */, 0x61727078 /* 'arpx' */,
-                                       0x484C564F /* 'HLVO' */, 0, 0};
+    const ComponentDescription quiloFX = QuiloFXDescription();
     ASSERT_EQ(noErr, host.open(quiloFX, "com.example.midifxhost"));
     AudioUnit unit = host.unit();
     Received received;
@@ -63,12 +62,12 @@ TEST(QuiloMIDIFXLibrary, PassesTheHostsMidiThroughItsCallback) {
 struct Collected {
     std::mutex lock;
     std::vector<Packet> packets;
-    int noteOns() {
+    std::vector<std::vector<int>> messages() {
         std::lock_guard<std::mutex> hold(lock);
-        int n = 0;
+        std::vector<std::vector<int>> bytes;
         for (const Packet& p : packets)
-            n += p.bytes.size() == 3 && (p.bytes[0] & 0xF0) == 0x90 && p.bytes[2] > 0;
-        return n;
+            bytes.push_back(p.bytes);
+        return bytes;
     }
     size_t count() {
         std::lock_guard<std::mutex> hold(lock);
@@ -90,8 +89,7 @@ OSStatus CollectFromRender(void* user, const AudioTimeStamp*, UInt32, const MIDI
 TEST(QuiloMIDIFXLibrary, RendersDuringARestoreReturnAtOnceAndTheKeysReleasedThereEndTheirNotes) {
     AUHost host;
     ASSERT_TRUE(host.load(QUILO_MIDIFX_LIBRARY)) << host.error();
-    const ComponentDescription quiloFX{0x61756D69 /* 'aumi' */, 0x61727078 /* 'arpx' */,
-                                       0x484C564F /* 'HLVO' */, 0, 0};
+    const ComponentDescription quiloFX = QuiloFXDescription();
     ASSERT_EQ(noErr, host.open(quiloFX, "com.example.midifxhost"));
     AudioUnit unit = host.unit();
     Collected collected;
@@ -111,7 +109,7 @@ TEST(QuiloMIDIFXLibrary, RendersDuringARestoreReturnAtOnceAndTheKeysReleasedTher
         ASSERT_EQ(noErr, player.midi(0x90, key, 100));
     for (int i = 0; i < 64; ++i)
         ASSERT_EQ(noErr, player.renderNext());
-    ASSERT_GT(collected.noteOns(), 0) << "the arpeggio plays before the restore";
+    ASSERT_GT(NoteOns(collected.messages()), 0) << "the arpeggio plays before the restore";
 
     const size_t before = collected.count();
     size_t during = 0;
@@ -128,21 +126,12 @@ TEST(QuiloMIDIFXLibrary, RendersDuringARestoreReturnAtOnceAndTheKeysReleasedTher
     EXPECT_EQ(before, during) << "the host is handed nothing while the restore holds the unit";
 
     ASSERT_EQ(noErr, player.renderNext());
-    const int noteOnsAfterRelease = collected.noteOns();
+    const int noteOnsAfterRelease = NoteOns(collected.messages());
     for (int i = 0; i < 750; ++i)
         ASSERT_EQ(noErr, player.renderNext());
-    EXPECT_EQ(noteOnsAfterRelease, collected.noteOns()) << "the keys released during the restore are up";
-    std::vector<int> open(16 * 128, 0);
-    for (const Packet& p : collected.packets) {
-        if (p.bytes.size() != 3) continue;
-        const int kind = p.bytes[0] & 0xF0, slot = (p.bytes[0] & 0x0F) * 128 + (p.bytes[1] & 127);
-        if (kind == 0x90 && p.bytes[2] > 0)
-            ++open[slot];
-        else if ((kind == 0x80 || kind == 0x90) && open[slot] > 0)
-            --open[slot];
-    }
-    for (int slot = 0; slot < 16 * 128; ++slot)
-        EXPECT_EQ(0, open[slot]) << "channel " << slot / 128 + 1 << " key " << slot % 128;
+    EXPECT_EQ(noteOnsAfterRelease, NoteOns(collected.messages()))
+        << "the keys released during the restore are up";
+    EXPECT_EQ(0, NotesStillSounding(collected.messages())) << "every note that played has ended";
     AudioUnitUninitialize(unit);
     EXPECT_EQ(noErr, host.close());
 }

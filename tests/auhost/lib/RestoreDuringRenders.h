@@ -12,6 +12,7 @@
 #include <functional>
 #include <future>
 #include <thread>
+#include <vector>
 
 struct RendersDuringRestore {
     OSStatus restored = -1;
@@ -59,4 +60,31 @@ inline RendersDuringRestore RestoreWhileRendering(AudioUnit unit, AUPlayer& play
     AudioUnitRemovePropertyListenerWithUserData(unit, kAudioUnitProperty_ClassInfo, listener, &context);
     if (context.renderThread.joinable()) context.renderThread.join();
     return context.seen;
+}
+
+// Of MIDI messages (status, data 1, data 2) in the order they were sent: the note-ons, and the
+// notes still sounding (a note-on opens one on its channel and key, a note-off or a note-on of
+// velocity 0 closes one).
+inline int NoteOns(const std::vector<std::vector<int>>& messages) {
+    int n = 0;
+    for (const std::vector<int>& m : messages)
+        n += m.size() == 3 && (m[0] & 0xF0) == 0x90 && m[2] > 0;
+    return n;
+}
+
+inline int NotesStillSounding(const std::vector<std::vector<int>>& messages) {
+    std::vector<int> open(16 * 128, 0);
+    int sounding = 0;
+    for (const std::vector<int>& m : messages) {
+        if (m.size() != 3) continue;
+        const int kind = m[0] & 0xF0, slot = (m[0] & 0x0F) * 128 + (m[1] & 127);
+        if (kind == 0x90 && m[2] > 0) {
+            ++open[slot];
+            ++sounding;
+        } else if ((kind == 0x80 || kind == 0x90) && open[slot] > 0) {
+            --open[slot];
+            --sounding;
+        }
+    }
+    return sounding;
 }
