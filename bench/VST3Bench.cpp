@@ -37,13 +37,16 @@ Module& module() {
 }
 
 // An instance processing 64-frame blocks back to back on a thread of its own, as a host's audio
-// thread does, each with a note no key area takes: it passes through at its own offset when the
-// block plays, so a block without it found a save or a restore holding the plug-in and returned
-// at once. Keeps the longest block, and the time and allocations of the played and returned ones.
+// thread does. A note no key area takes tells the blocks apart: a block that plays passes it
+// through (its own, or one an earlier block held), and a block that found a save or a restore
+// holding the plug-in returns at once and keeps it. A new one goes in only once the last came
+// out, so returned blocks hold one note at most. Keeps the longest block, and the time and
+// allocations of the played and the returned ones.
 class RunningInstance {
 public:
     struct Blocks {
         double longestUs = 0.0;
+        double longestPlayedUs = 0.0, longestReturnedUs = 0.0;
         double playedUs = 0.0, returnedUs = 0.0;
         long played = 0, returned = 0;
         long returnedAllocations = 0;
@@ -65,9 +68,12 @@ public:
         running = true;
         audio = std::thread([this] {
             EventList in, out;
-            in.events = {noteOn(kMarkerOffset, kMarkerChannel, kMarkerKey, 0.5f),
-                         noteOff(kMarkerOffset + 1, kMarkerChannel, kMarkerKey)};
+            bool markerHeld = false;
             while (running) {
+                in.events.clear();
+                if (!markerHeld)
+                    in.events = {noteOn(kMarkerOffset, kMarkerChannel, kMarkerKey, 0.5f),
+                                 noteOff(kMarkerOffset + 1, kMarkerChannel, kMarkerKey)};
                 out.events.clear();
                 const long allocations = threadHeapAllocationCount();
                 const auto start = std::chrono::steady_clock::now();
@@ -76,13 +82,16 @@ public:
                     std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
                         .count();
                 const bool played = std::any_of(out.events.begin(), out.events.end(), [](const Event& e) {
-                    return e.type == Event::kNoteOnEvent && e.sampleOffset == kMarkerOffset;
+                    return e.type == Event::kNoteOnEvent && e.noteOn.pitch == kMarkerKey;
                 });
+                markerHeld = !played;
                 blocks.longestUs = std::max(blocks.longestUs, us);
                 if (played) {
+                    blocks.longestPlayedUs = std::max(blocks.longestPlayedUs, us);
                     blocks.playedUs += us;
                     ++blocks.played;
                 } else {
+                    blocks.longestReturnedUs = std::max(blocks.longestReturnedUs, us);
                     blocks.returnedUs += us;
                     ++blocks.returned;
                     blocks.returnedAllocations += threadHeapAllocationCount() - allocations;
@@ -115,6 +124,9 @@ private:
 void reportBlocks(benchmark::State& state, const RunningInstance::Blocks& blocks) {
     state.counters["longest_audio_block_us"] = blocks.longestUs;
     state.counters["blocks_returned"] = static_cast<double>(blocks.returned);
+    state.counters["blocks_played"] = static_cast<double>(blocks.played);
+    state.counters["longest_played_us"] = blocks.longestPlayedUs;
+    state.counters["longest_returned_us"] = blocks.longestReturnedUs;
     if (blocks.played > 0)
         state.counters["played_block_us"] = blocks.playedUs / static_cast<double>(blocks.played);
     if (blocks.returned > 0) {
