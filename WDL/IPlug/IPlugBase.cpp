@@ -117,7 +117,6 @@ void IPlugBase::initialize(int nHostParams, int nParams, const char* channelIOSt
         channel->mDest = mOutData.Get() + i;
     }
     mHeldParams.Resize(nParams);
-    mEditorDisplay.Resize(nParams);
 }
 
 IPlugBase::~IPlugBase() {
@@ -176,6 +175,8 @@ void IPlugBase::AttachGraphics(IGraphics* graphics) {
     if (!graphics) return;
     IMutexLock lock(this);
     graphics->PrepDraw();
+    // Only an instance with an editor keeps the set of parameters its next tick shows.
+    if (mEditorDisplay.Size() != NParams()) mEditorDisplay.Resize(NParams());
     if (mGraphics != graphics) delete mGraphics;
     mGraphics = graphics;
 }

@@ -15,16 +15,12 @@ public:
     ParamChangeQueue& operator=(const ParamChangeQueue&) = delete;
 
     // Slots for parameters 0 to n - 1, all empty. Only while no other thread uses the queue.
+    // The arrays start as zeros, which is their empty state, so making them costs no pass.
     void Resize(int n) {
         mSize = n > 0 ? n : 0;
         mValues = std::make_unique<std::atomic<double>[]>(static_cast<size_t>(mSize));
         mPending = std::make_unique<std::atomic<bool>[]>(static_cast<size_t>(mSize));
         mRing = std::make_unique<std::atomic<int>[]>(static_cast<size_t>(mSize));
-        for (int i = 0; i < mSize; ++i) {
-            mValues[i].store(0.0);
-            mPending[i].store(false);
-            mRing[i].store(-1);
-        }
         mWrite.store(0);
         mRead.store(0);
     }
@@ -36,7 +32,7 @@ public:
         mValues[idx].store(value);
         if (mPending[idx].exchange(true)) return true;
         const uint64_t slot = mWrite.fetch_add(1);
-        mRing[slot % static_cast<uint64_t>(mSize)].store(idx);
+        mRing[slot % static_cast<uint64_t>(mSize)].store(idx + 1);
         return true;
     }
 
@@ -46,8 +42,9 @@ public:
         int n = 0;
         uint64_t read = mRead.load();
         while (read != mWrite.load()) {
-            const int idx = mRing[read % static_cast<uint64_t>(mSize)].exchange(-1);
-            if (idx < 0) break;
+            const int entry = mRing[read % static_cast<uint64_t>(mSize)].exchange(kEmpty);
+            if (entry == kEmpty) break;
+            const int idx = entry - 1;
             mRead.store(++read);
             // Cleared before the value is read: a newer value then waits again instead of being lost.
             mPending[idx].store(false);
@@ -60,6 +57,9 @@ public:
     bool Empty() const { return mRead.load() == mWrite.load(); }
 
 private:
+    // A ring entry holds its index + 1.
+    static constexpr int kEmpty = 0;
+
     int mSize = 0;
     std::unique_ptr<std::atomic<double>[]> mValues;
     std::unique_ptr<std::atomic<bool>[]> mPending;
