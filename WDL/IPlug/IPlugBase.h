@@ -46,8 +46,8 @@ public:
     // audio thread): the mutex, entered only when no other thread holds it or waits for it, so
     // the audio thread never waits and never keeps a restore out for longer than one block. When
     // Taken() is false the caller touches nothing of the plug-in's state: it keeps its input
-    // with HoldMidiMsg and HoldParamChange and returns at once.
-    // While it is taken, InsideBlock() is true on its thread.
+    // with HoldMidiMsg and HoldParamChange and returns at once. While it is taken,
+    // InsideBlock() is true on its thread.
     class IBlockLock {
     public:
         explicit IBlockLock(IPlugBase* plug);
@@ -244,8 +244,8 @@ public:
     // it); the newest value of each parameter wins. Indices outside the list are ignored.
     void HoldParamChange(int paramIdx, double value);
     // Under the mutex, before a block or MIDI input that took the block lock goes on: the held
-    // parameter changes, then the held messages, each at offset 0. A held block is not played
-    // again: only its input is kept.
+    // parameter changes, then the held messages, at offset 0. A held block is not played again:
+    // only its input is kept.
     void ApplyHeldInput();
     // How many messages found the held queue full.
     unsigned HeldMidiDropped() const { return mHeldMidi.Dropped(); }
