@@ -58,6 +58,9 @@ bool fitScratch(WDL_TypedBuf<double>& scratch, double** slot, int n) {
     return true;
 }
 
+// Block locks the thread holds.
+thread_local int blockDepth = 0;
+
 void toFloat(float* dest, const double* source, int n) {
     for (int i = 0; i < n; ++i)
         dest[i] = static_cast<float>(source[i]);
@@ -114,6 +117,7 @@ void IPlugBase::initialize(int nHostParams, int nParams, const char* channelIOSt
         OutChannel* channel = mOutChannels.Add(new OutChannel);
         channel->mDest = mOutData.Get() + i;
     }
+    mHeldParams.Resize(nParams);
 }
 
 IPlugBase::~IPlugBase() {
@@ -172,6 +176,8 @@ void IPlugBase::AttachGraphics(IGraphics* graphics) {
     if (!graphics) return;
     IMutexLock lock(this);
     graphics->PrepDraw();
+    // Only an instance with an editor keeps the set of parameters its next tick shows.
+    if (mEditorDisplay.Size() != NParams()) mEditorDisplay.Resize(NParams());
     if (mGraphics != graphics) delete mGraphics;
     mGraphics = graphics;
 }
@@ -469,6 +475,58 @@ void IPlugBase::OnParamReset() {
     for (int i = 0; i < NParams(); ++i)
         OnParamChange(i);
     Reset();
+}
+
+IPlugBase::IBlockLock::IBlockLock(IPlugBase* plug)
+    : mpMutex(plug && plug->mMutex.TryEnterUnlessAwaited() ? &plug->mMutex : nullptr) {
+    if (mpMutex) ++blockDepth;
+}
+
+IPlugBase::IBlockLock::~IBlockLock() {
+    if (!mpMutex) return;
+    --blockDepth;
+    mpMutex->Leave();
+}
+
+bool IPlugBase::InsideBlock() {
+    return blockDepth > 0;
+}
+
+void IPlugBase::ShowInEditorLater(int paramIdx) {
+    // The editor is attached while the instance is built, before any other thread calls.
+    if (mGraphics) mEditorDisplay.Push(paramIdx, 0.0);
+}
+
+void IPlugBase::OnIdle() {
+    if (!mGraphics) return;
+    mEditorDisplay.Drain([this](int idx, double) {
+        if (const IParam* param = GetParam(idx))
+            mGraphics->SetParameterFromPlug(idx, param->GetNormalized(), true);
+    });
+}
+
+void IPlugBase::SetParameterFromHost(int paramIdx, double normalizedValue) {
+    IParam* param = GetParam(paramIdx);
+    if (!param) return;
+    param->SetNormalized(normalizedValue);
+    ShowInEditorLater(paramIdx);
+    OnParamChange(paramIdx);
+}
+
+bool IPlugBase::HoldMidiMsg(const IMidiMsg& msg) {
+    return mHeldMidi.Push(msg);
+}
+
+void IPlugBase::HoldParamChange(int paramIdx, double value) {
+    mHeldParams.Push(paramIdx, value);
+}
+
+void IPlugBase::ApplyHeldInput() {
+    mHeldParams.Drain([this](int idx, double value) { ApplyHeldParamChange(idx, value); });
+    mHeldMidi.Drain([this](IMidiMsg msg) {
+        msg.mOffset = 0;
+        ProcessMidiMsg(&msg);
+    });
 }
 
 bool IPlugBase::RestorePreset(int idx) {

@@ -201,7 +201,8 @@ public:
     void runPostedCommands();
     // A momentary command parameter (tools, preset and chord-memory buttons, panels).
     static bool isCommand(int paramIdx);
-    // Marks the audio thread for as long as it runs a block or its MIDI input.
+    // Marks the audio thread for as long as it runs a block or its MIDI input (the bindings'
+    // block lock marks the whole of a host's real-time call as well).
     class AudioThreadScope {
     public:
         AudioThreadScope();
@@ -209,6 +210,8 @@ public:
         AudioThreadScope(const AudioThreadScope&) = delete;
         AudioThreadScope& operator=(const AudioThreadScope&) = delete;
     };
+    // Inside an AudioThreadScope or a block lock: commands are handed to the preset worker and
+    // controls are left to the editor's next tick.
     static bool onAudioThread();
     // The settings switches' parameters in settings-file order.
     static constexpr int kSettingParams[SettingsManager::kNumSettings] = {
@@ -507,6 +510,10 @@ private:
     // The panel toggles the audio thread asked for, applied at the editor's next tick.
     static constexpr unsigned kInfoPanelToggle = 1, kSettingsPanelToggle = 2;
     std::atomic<unsigned> panelToggles{0};
+    // The status text and a key area's indicators the audio thread changed, shown at the
+    // editor's next tick (-1: none).
+    std::atomic<bool> statusTextToShow{false};
+    std::atomic<int> keyAreaFlagsToShow{-1};
 
     // The switches of the CC lanes after the parameter values of a block of this version were
     // read from paramPos on (-1: none were).

@@ -126,7 +126,7 @@ Halvo::AudioThreadScope::~AudioThreadScope() {
 }
 
 bool Halvo::onAudioThread() {
-    return audioThreadDepth > 0;
+    return audioThreadDepth > 0 || InsideBlock();
 }
 
 bool Halvo::isCommand(int paramIdx) {
@@ -299,6 +299,12 @@ void Halvo::requestResize(bool toggle) {
 
 // Editor thread, on every redraw tick.
 void Halvo::OnIdle() {
+    // What the audio thread changed: the controls of its parameters, the status text and the
+    // key area's indicators.
+    HalvoBinding::OnIdle();
+    if (statusTextToShow.exchange(false) && editor.statusBar)
+        editor.statusBar->SetTextFromPlug(statusText.get().c_str());
+    if (const int k = keyAreaFlagsToShow.exchange(-1); k >= 0) showKeyAreaFlags(k);
     if (const unsigned toggles = panelToggles.exchange(0)) {
         IMutexLock lock(this);
         if (toggles & kInfoPanelToggle) performCommand(ParamMap::kBoxInfo);

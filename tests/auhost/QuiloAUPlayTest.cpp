@@ -5,6 +5,7 @@
 #include "AUMidiOutput.h"
 #include "AUPlayer.h"
 #include "IMidiOutput.h"
+#include "RestoreDuringRenders.h"
 #include "support/StereoBufferList.h"
 
 #include <gtest/gtest.h>
@@ -445,8 +446,50 @@ TEST_F(QuiloAUPlaying, RendersStaySilentAndSendTheArpeggioInAHostsLoop) {
     EXPECT_EQ(17, noteOns);
 }
 
+// A restore while the arpeggio plays: renders that come while the restore holds the unit come
+// back at once, silent and sending nothing, and the keys released there (MIDI on the render
+// thread) are let go with the next render: the arpeggio stops and every note ends.
+TEST_F(QuiloAUPlaying, RendersDuringARestoreReturnAtOnceAndTheKeysReleasedThereEndTheirNotes) {
+    AUPlayer player(unit);
+    ASSERT_EQ(noErr, player.prepare(48000.0, 64));
+    AUPlayer::Transport transport;
+    transport.playing = true;
+    player.setTransport(transport);
+    CFDictionaryRef state = saveState(unit);
+    ASSERT_NE(nullptr, state);
+    for (int key : {48, 52, 55})
+        ASSERT_EQ(noErr, player.midi(0x90, static_cast<UInt32>(key), 100));
+    for (int i = 0; i < 64; ++i)
+        ASSERT_EQ(noErr, player.renderNext());
+    ASSERT_GT(NoteOns(sent()), 0) << "the arpeggio plays before the restore";
+
+    const int sentBefore = recorder->Count();
+    int sentDuring = -1;
+    const RendersDuringRestore seen = RestoreWhileRendering(unit, player, state, 8, [&] {
+        for (int key : {48, 52, 55})
+            EXPECT_EQ(noErr, player.midi(0x80, static_cast<UInt32>(key), 0, 10));
+        sentDuring = recorder->Count();
+    });
+    CFRelease(state);
+    EXPECT_EQ(noErr, seen.restored);
+    ASSERT_TRUE(seen.returnedWhileHeld) << "a render waited for the restore";
+    EXPECT_EQ(0, seen.failedRenders);
+    EXPECT_EQ(0, seen.noisyBlocks);
+    EXPECT_EQ(sentBefore, sentDuring) << "nothing is sent while the restore holds the unit";
+
+    // The next render lets the keys go; a bar later no new note has started and none sounds.
+    ASSERT_EQ(noErr, player.renderNext());
+    const int noteOnsAfterRelease = NoteOns(sent());
+    for (int i = 0; i < 750; ++i)
+        ASSERT_EQ(noErr, player.renderNext());
+    EXPECT_EQ(noteOnsAfterRelease, NoteOns(sent())) << "the keys released during the restore are up";
+    EXPECT_EQ(0, NotesStillSounding(sent())) << "every note that played has ended";
+}
+
 // One thread renders 20,000 blocks while the other plays, changes programs, automates, resizes
-// and saves and restores; afterwards every note that was sent has been released.
+// and saves and restores; afterwards every note that was sent has been released. Renders that
+// find the main thread in the unit answer at once and play nothing, so a key held from the start
+// makes sure notes play.
 TEST(QuiloAURenderThread, RendersAnswerZeroWhileTheMainThreadChangesEverything) {
     AUHost host;
     ASSERT_TRUE(host.load(QUILO_AU_LIBRARY)) << host.error();
@@ -465,6 +508,10 @@ TEST(QuiloAURenderThread, RendersAnswerZeroWhileTheMainThreadChangesEverything) 
     player.setTransport(transport);
     // The main thread's block sizes replace the buffers the unit lends for a render.
     player.setReadsOutput(false);
+
+    ASSERT_EQ(noErr, player.midi(0x90, 48, 100, 0));
+    for (int i = 0; i < 64; ++i)
+        ASSERT_EQ(noErr, player.renderNext(64));
 
     constexpr int kRenders = 20000;
     std::atomic<bool> started{false}, done{false};
@@ -501,8 +548,9 @@ TEST(QuiloAURenderThread, RendersAnswerZeroWhileTheMainThreadChangesEverything) 
     }
     renderThread.join();
     EXPECT_EQ(0, failures.load());
-    EXPECT_EQ(kRenders, player.renders());
+    EXPECT_EQ(kRenders + 64, player.renders());
 
+    ASSERT_EQ(noErr, control.midi(0x80, 48, 0, 0));
     ASSERT_EQ(noErr, control.midi(0xB0, 123, 0, 0));
     ASSERT_EQ(noErr, player.renderNext(64));
     ASSERT_LT(recorder->Count(), 1 << 21) << "the recorder filled up";
