@@ -4,6 +4,7 @@
 #include "AUPlayer.h"
 #include "MidiFXFixture.h"
 #include "RestoreDuringRenders.h"
+#include "support/BundleResources.h"
 #include "support/StereoBufferList.h"
 
 #include <atomic>
@@ -72,22 +73,12 @@ std::string Text(CFStringRef s) {
 // factory's class, and the factory's view, as large as the editor.
 TEST(QuiloMIDIFXLibrary, OffersItsEditorToTheHost) {
     namespace fs = std::filesystem;
-    const fs::path bundled = fs::path(QUILO_MIDIFX_BUNDLE) / "Contents" / "Resources";
-    int files = 0;
-    for (const fs::directory_entry& entry : fs::directory_iterator(QUILO_RESOURCE_DIR)) {
-        if (!entry.is_regular_file()) continue;
-        ++files;
-        const fs::path copy = bundled / entry.path().filename();
-        ASSERT_TRUE(fs::is_regular_file(copy)) << copy;
-        EXPECT_EQ(entry.file_size(), fs::file_size(copy)) << copy;
-    }
-    EXPECT_GT(files, 0);
+    ExpectBundleCarriesEveryResource(QUILO_MIDIFX_BUNDLE, QUILO_RESOURCE_DIR);
 
     AUHost host;
     ASSERT_TRUE(host.load(QUILO_MIDIFX_LIBRARY)) << host.error();
     const long liveBefore = CFGetLiveObjectCount();
-    const ComponentDescription quiloFX{0x61756D69 /* 'aumi' */, 0x61727078 /* 'arpx' */,
-                                       0x484C564F /* 'HLVO' */, 0, 0};
+    const ComponentDescription quiloFX = QuiloFXDescription();
     ::testing::internal::CaptureStderr();
     ASSERT_EQ(noErr, host.open(quiloFX, "com.example.midifxhost"));
     EXPECT_EQ("", ::testing::internal::GetCapturedStderr()) << "the editor's resources were not found";
