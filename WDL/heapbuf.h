@@ -26,7 +26,8 @@ public:
     void* Resize(int newSize, bool resizeDown = true) {
         if (newSize < 0) newSize = 0;
         if (newSize > capacity || (resizeDown && newSize < capacity / 2)) {
-            long long wanted = (static_cast<long long>(newSize) + granularity - 1) / granularity * granularity;
+            long long wanted =
+                (static_cast<long long>(newSize) + granularity - 1) / granularity * granularity;
             if (wanted > 0x7fffffff) return nullptr;
             int newCapacity = static_cast<int>(wanted);
             if (newCapacity == 0) {

@@ -3,6 +3,8 @@
 
 #include <pthread.h>
 
+#include <atomic>
+
 class WDL_Mutex {
 public:
     WDL_Mutex();
@@ -15,9 +17,15 @@ public:
     void Leave();
     // Enters when no other thread owns the mutex; false otherwise.
     bool TryEnter();
+    // Enters when no other thread owns the mutex or waits in Enter for it; false otherwise. A
+    // thread that only ever tries (the audio thread) thus never keeps a waiting thread out,
+    // however closely its tries follow one another.
+    bool TryEnterUnlessAwaited();
 
 private:
     pthread_mutex_t mutex;
+    // Threads blocked in Enter.
+    std::atomic<int> waiting{0};
 };
 
 // Holds a mutex for its own lifetime; a null mutex does nothing.

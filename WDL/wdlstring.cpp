@@ -27,9 +27,13 @@ std::string formatted(int maxLen, const char* format, va_list args) {
 
 } // namespace
 
-void WDL_String::Set(const char* source, int maxLen) { text = bounded(source, maxLen); }
+void WDL_String::Set(const char* source, int maxLen) {
+    text = bounded(source, maxLen);
+}
 
-void WDL_String::Append(const char* source, int maxLen) { text += bounded(source, maxLen); }
+void WDL_String::Append(const char* source, int maxLen) {
+    text += bounded(source, maxLen);
+}
 
 void WDL_String::Insert(const char* source, int position, int maxLen) {
     if (position < 0) position = 0;

@@ -3,8 +3,8 @@
 // host's discovery of the 417 host-visible parameters (their information, value texts and the
 // text of their current values, with every CF object released); saving and restoring the default
 // state through the class info; and a 64-frame render through the fast-dispatch procedure of an
-// idle and of a busy Quilo, and of the test plug-in, whose block is only a few additions: the
-// binding's own share.
+// idle and of a busy Quilo, of one that finds a restore holding the unit, and of the test
+// plug-in, whose block is only a few additions: the binding's own share.
 #include "AUHost.h"
 #include "AUMidiOutput.h"
 #include "AUPlayer.h"
@@ -14,7 +14,9 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <future>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -205,6 +207,54 @@ void BM_AURenderBusy(benchmark::State& state) {
     renderBlocks(state, host(), true);
 }
 BENCHMARK(BM_AURenderBusy)->Unit(benchmark::kMicrosecond);
+
+// Renders while a restore holds the unit: its ClassInfo listener, which runs inside the restore,
+// waits until the renders are done. Each comes back at once, silent; BM_AURenderIdle is what a
+// quiet block costs beside it.
+void BM_AURenderWhileARestoreHoldsTheUnit(benchmark::State& state) {
+    AUPlayer* player = nullptr;
+    prepareToRender(host(), &player, false);
+    for (int i = 0; i < 64; ++i)
+        player->renderNext();
+    AudioUnit unit = host().unit();
+    CFPropertyListRef classInfo = nullptr;
+    UInt32 size = sizeof classInfo;
+    AudioUnitGetProperty(unit, kAudioUnitProperty_ClassInfo, kAudioUnitScope_Global, 0, &classInfo, &size);
+    struct Hold {
+        std::promise<void> entered;
+        std::promise<void> done;
+    } hold;
+    auto listener = [](void* user, AudioUnit, AudioUnitPropertyID, AudioUnitScope, AudioUnitElement) {
+        Hold* h = static_cast<Hold*>(user);
+        h->entered.set_value();
+        h->done.get_future().wait();
+    };
+    AudioUnitAddPropertyListener(unit, kAudioUnitProperty_ClassInfo, listener, &hold);
+    std::thread restorer([&] {
+        AudioUnitSetProperty(unit, kAudioUnitProperty_ClassInfo, kAudioUnitScope_Global, 0, &classInfo,
+                             sizeof classInfo);
+    });
+    hold.entered.get_future().wait();
+    const long allocationsBefore = heapAllocationCount();
+    bool silent = true;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(player->renderNext());
+        silent = silent && player->lastBlockSilent();
+    }
+    state.counters["allocs/render"] =
+        benchmark::Counter(static_cast<double>(heapAllocationCount() - allocationsBefore) /
+                           static_cast<double>(state.iterations()));
+    state.counters["silent"] = silent ? 1.0 : 0.0;
+    hold.done.set_value();
+    restorer.join();
+    AudioUnitRemovePropertyListenerWithUserData(unit, kAudioUnitProperty_ClassInfo, listener, &hold);
+    CFRelease(classInfo);
+    AudioUnitUninitialize(unit);
+    delete player;
+    gCounter = nullptr;
+    host().close();
+}
+BENCHMARK(BM_AURenderWhileARestoreHoldsTheUnit)->Unit(benchmark::kMicrosecond);
 
 // The test plug-in's block adds a ramp to two channels of 64 samples: what remains is the binding.
 void BM_AURenderBindingOnly(benchmark::State& state) {

@@ -11,9 +11,11 @@
 namespace {
 
 std::atomic<long> heapAllocations{0};
+thread_local long threadAllocations = 0;
 
 void* allocate(std::size_t size) {
     heapAllocations.fetch_add(1, std::memory_order_relaxed);
+    ++threadAllocations;
     if (size == 0) size = 1;
     return std::malloc(size);
 }
@@ -60,6 +62,10 @@ void operator delete[](void* p, const std::nothrow_t&) noexcept {
 
 long heapAllocationCount() {
     return heapAllocations.load(std::memory_order_relaxed);
+}
+
+long threadHeapAllocationCount() {
+    return threadAllocations;
 }
 
 std::size_t heapInUse() {

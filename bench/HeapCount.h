@@ -5,6 +5,8 @@
 #include <cstddef>
 
 long heapAllocationCount();
+// The same for the calling thread alone: what one thread allocates while others run.
+long threadHeapAllocationCount();
 // Both the heap's chunks in use and the blocks the allocator maps on their own (large ones, until
 // its threshold rises after the first frees).
 std::size_t heapInUse();

@@ -1,12 +1,11 @@
 // Presenting the editor's surface in an X11 window under an Xvfb of the benchmark's own: the whole
-// 1,000 x 680 surface and one 24 x 24 rectangle, each put with one XImage and waited for (XSync),
-// so that the server's copy is counted too. Skipped where no X server starts.
+// 1,000 x 680 surface and one 24 x 24 rectangle, each put with one XImage in an error trap, whose
+// end waits for the server (XSync), so that the server's copy is counted too; and a redraw tick
+// with nothing to draw, the cost of the trap around each tick. Skipped where no X server starts.
 #include "IGraphicsLinux.h"
 #include "X11View.h"
 #include "lice/lice.h"
 #include "x11/XvfbServer.h"
-
-#include <X11/Xlib.h>
 
 #include <benchmark/benchmark.h>
 
@@ -49,22 +48,32 @@ void present(benchmark::State& state, IRECT r) {
         state.SkipWithError("no X server could be started");
         return;
     }
-    const ViewArea area = IGraphicsLinux::ToView(r, kHeight);
-    for (auto _ : state) {
+    const ViewArea area = IGraphicsLinux::PixelsToView(r, kHeight);
+    for (auto _ : state)
         w.view->Present(area);
-        XSync(w.view->GetDisplay(), False);
-    }
-    state.SetBytesProcessed(state.iterations() * int64_t(r.W() + 1) * (r.H() + 1) * 4);
+    state.SetBytesProcessed(state.iterations() * int64_t(r.W()) * r.H() * 4);
 }
 
 void BM_X11PresentWholeSurface(benchmark::State& state) {
-    present(state, IRECT(0, 0, kWidth - 1, kHeight - 1));
+    present(state, IRECT(0, 0, kWidth, kHeight));
 }
 BENCHMARK(BM_X11PresentWholeSurface)->Unit(benchmark::kMicrosecond);
 
 void BM_X11PresentSmallRectangle(benchmark::State& state) {
-    present(state, IRECT(300, 200, 323, 223));
+    present(state, IRECT(300, 200, 324, 224));
 }
 BENCHMARK(BM_X11PresentSmallRectangle)->Unit(benchmark::kMicrosecond);
+
+// The editor has no controls, so nothing is dirty: events (none) and the tick's trap alone.
+void BM_X11IdleTick(benchmark::State& state) {
+    Window& w = window();
+    if (!w.view) {
+        state.SkipWithError("no X server could be started");
+        return;
+    }
+    for (auto _ : state)
+        w.view->Update();
+}
+BENCHMARK(BM_X11IdleTick)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -52,10 +52,18 @@ inline void printMidiTableHeader() {
     std::printf("%9s %8s  %-5s %-8s %4s %3s\n", "sample", "beat", "event", "key", "vel", "ch");
 }
 
+inline std::string midiTableRow(double sample, double samplesPerBeat, bool on, int key, long velocity,
+                                int channel) {
+    char row[96];
+    std::snprintf(row, sizeof row, "%9.0f %8.3f  %-5s %3d %-4s %4ld %3d\n", sample, sample / samplesPerBeat,
+                  on ? "on" : "off", key, key >= 0 && key < 128 ? noteName(key).c_str() : "?", velocity,
+                  channel);
+    return row;
+}
+
 inline void printMidiTableRow(double sample, double samplesPerBeat, bool on, int key, long velocity,
                               int channel) {
-    std::printf("%9.0f %8.3f  %-5s %3d %-4s %4ld %3d\n", sample, sample / samplesPerBeat, on ? "on" : "off",
-                key, key >= 0 && key < 128 ? noteName(key).c_str() : "?", velocity, channel);
+    std::fputs(midiTableRow(sample, samplesPerBeat, on, key, velocity, channel).c_str(), stdout);
 }
 
 } // namespace keynames

@@ -5,16 +5,19 @@
 #include "AUMidiOutput.h"
 #include "AUPlayer.h"
 #include "IMidiOutput.h"
+#include "MachTime.h"
 #include "KeyNames.h"
 #include "RtMidiOutput.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <exception>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -41,7 +44,7 @@ public:
         try {
             mPort = MakeRtMidiOutput("RtMidi Output Client");
         } catch (const std::exception& e) {
-            std::fprintf(stderr, "quilo-auhost: no virtual MIDI port: %s\n", e.what());
+            std::fprintf(stderr, "quilo-auhost: %s; the MIDI is only printed\n", e.what());
         }
     }
     bool Send(const IMidiMsg& msg) override {
@@ -75,7 +78,22 @@ std::unique_ptr<IMidiOutput> makeRecorder() {
     return output;
 }
 
-int play(AUHost& host) {
+// What the modes that play nothing give a unit: no virtual MIDI output, so no MIDI back end is
+// tried and nothing is printed about one.
+std::unique_ptr<IMidiOutput> makeNoOutput() {
+    return nullptr;
+}
+
+// --play renders as fast as it can; the host clock a unit reads follows the rendered samples, as
+// it would in real time, so that the MIDI effect's sample-rate estimate finds the real rate.
+std::atomic<UInt64> gPlayedNanoseconds{0};
+UInt64 playedTime() {
+    return gPlayedNanoseconds.load(std::memory_order_relaxed);
+}
+
+// Holds the chord through the unit and prints what leaves through its virtual MIDI output or,
+// for a unit without one (the MIDI effect), through the host's MIDI output callback.
+int play(AUHost& host, const std::string& library) {
     AUSetMakeMidiOutput(makeRecorder);
     OSStatus status = host.open(AUHost::QuiloDescription());
     AUSetMakeMidiOutput(nullptr);
@@ -83,27 +101,30 @@ int play(AUHost& host) {
         std::fprintf(stderr, "quilo-auhost: open answered %d\n", static_cast<int>(status));
         return 1;
     }
+    const bool virtualOutput = gRecorder != nullptr;
     AUPlayer player(host.unit());
+    const bool callback = !virtualOutput && player.listenToMidiOutput() == noErr;
+    QuiloSetHostClock(playedTime);
+    int result = 0;
+    std::string table;
+    int notes = 0;
     if ((status = player.prepare(kSampleRate, kBlockSize)) != noErr) {
         std::fprintf(stderr, "quilo-auhost: set-up answered %d\n", static_cast<int>(status));
-        return 1;
+        result = 1;
     }
     AUPlayer::Transport transport;
     transport.tempo = kTempo;
     transport.playing = true;
     player.setTransport(transport);
-    std::printf("Quilo %s (Halvo), Audio Unit in quilo-auhost: %g BPM, %g Hz, %u-frame blocks, transport "
-                "running\n",
-                VersionText(CallComponentVersion(host.unit())).c_str(), kTempo, kSampleRate, kBlockSize);
-    std::printf("Holding C3 E3 G3 (velocity %d, channel 1) for %d bars\n\n", kVelocity, kBars);
 
     const double samplesPerBeat = kSampleRate * 60.0 / kTempo;
     const double length = std::round(kBars * kBeatsPerBar * samplesPerBeat);
-    int messages = 0, notes = 0;
     std::vector<IMidiMsg> block;
     // One block more than the chord is held lets the release reach the output.
-    while (player.sampleTime() < length + kBlockSize) {
+    while (result == 0 && player.sampleTime() < length + kBlockSize) {
         const double position = player.sampleTime();
+        gPlayedNanoseconds.store(static_cast<UInt64>(position / kSampleRate * 1e9),
+                                 std::memory_order_relaxed);
         if (position == 0.0)
             for (int key : kChord)
                 player.startNote(key, kVelocity, 0);
@@ -113,31 +134,51 @@ int play(AUHost& host) {
         if ((status = player.renderNext()) != noErr) {
             std::fprintf(stderr, "quilo-auhost: render answered %d at sample %.0f\n",
                          static_cast<int>(status), position);
-            return 1;
+            result = 1;
+            break;
         }
-        block.clear();
-        for (int i = 0; i < gRecorder->Count(); ++i)
-            block.push_back(gRecorder->Get(i));
-        gRecorder->Clear();
+        block = player.takeMidiOutput();
+        if (gRecorder) {
+            for (int i = 0; i < gRecorder->Count(); ++i)
+                block.push_back(gRecorder->Get(i));
+            gRecorder->Clear();
+        }
         std::stable_sort(block.begin(), block.end(),
                          [](const IMidiMsg& a, const IMidiMsg& b) { return a.mOffset < b.mOffset; });
         for (const IMidiMsg& msg : block) {
             const int kind = msg.mStatus >> 4;
             if (kind != 8 && kind != 9) continue;
             const bool on = kind == 9 && msg.mData2 > 0;
-            if (messages++ == 0) keynames::printMidiTableHeader();
-            keynames::printMidiTableRow(position + msg.mOffset, samplesPerBeat, on, msg.mData1, msg.mData2,
-                                        (msg.mStatus & 0x0F) + 1);
+            table += keynames::midiTableRow(position + msg.mOffset, samplesPerBeat, on, msg.mData1,
+                                            msg.mData2, (msg.mStatus & 0x0F) + 1);
             notes += on;
         }
     }
-    if (messages == 0)
-        std::printf("No MIDI.\n");
-    else
-        std::printf("\n%d notes.\n", notes);
+    QuiloSetHostClock(nullptr);
+    if (result == 0 && !virtualOutput && player.midiOutputCalls() == 0) {
+        std::fprintf(stderr, "quilo-auhost: %s makes no MIDI output: it opened no virtual MIDI port and %s\n",
+                     library.c_str(),
+                     callback ? "never called the host's MIDI output callback"
+                              : "refused a MIDI output callback");
+        result = 1;
+    }
+    if (result == 0) {
+        std::printf("Quilo %s (Halvo), Audio Unit in quilo-auhost: %g BPM, %g Hz, %u-frame blocks, transport "
+                    "running\n",
+                    VersionText(CallComponentVersion(host.unit())).c_str(), kTempo, kSampleRate, kBlockSize);
+        std::printf("Holding C3 E3 G3 (velocity %d, channel 1) for %d bars; MIDI from %s\n\n", kVelocity,
+                    kBars, virtualOutput ? "its virtual MIDI output" : "the host's MIDI output callback");
+        if (table.empty()) {
+            std::printf("No MIDI.\n");
+        } else {
+            keynames::printMidiTableHeader();
+            std::fputs(table.c_str(), stdout);
+            std::printf("\n%d notes.\n", notes);
+        }
+    }
     AudioUnitUninitialize(host.unit());
     host.close();
-    return 0;
+    return result;
 }
 
 std::string besideProgram(const char* argv0, const char* name) {
@@ -146,17 +187,18 @@ std::string besideProgram(const char* argv0, const char* name) {
     return (slash == std::string::npos ? std::string(".") : path.substr(0, slash)) + "/" + name;
 }
 
-int usage() {
-    std::fprintf(stderr,
-                 "usage: quilo-auhost [--describe | --play] [LIBRARY]\n"
-                 "  Runs an Audio Unit library (default: %s beside quilo-auhost)\n"
-                 "  through a host's order of requests and prints each with its status; --describe prints\n"
-                 "  what a host would list: version, channel configurations, elements and parameters;\n"
-                 "  --play holds C3 E3 G3 for two bars at 120 BPM and prints the MIDI the unit sends, which\n"
-                 "  also leaves through a virtual MIDI port (client \"RtMidi Output Client\", port\n"
-                 "  \"From Quilo 0\") on the ALSA sequencer or a running JACK server.\n",
-                 QUILO_AU_BUNDLE_LIBRARY);
-    return 2;
+void usage(std::FILE* out) {
+    std::fprintf(
+        out,
+        "usage: quilo-auhost [--describe | --play] [LIBRARY]\n"
+        "  Runs an Audio Unit library (default: %s beside quilo-auhost)\n"
+        "  through a host's order of requests and prints each with its status; --describe prints\n"
+        "  what a host would list: version, channel configurations, elements and parameters;\n"
+        "  --play holds C3 E3 G3 for two bars at 120 BPM and prints the MIDI the unit sends: what\n"
+        "  QuiloAU sends also leaves through a virtual MIDI port (client \"RtMidi Output Client\",\n"
+        "  port \"From Quilo 0\") on the ALSA sequencer or a running JACK server, for as long as the\n"
+        "  rendering takes; a MIDI effect's MIDI comes through the host's MIDI output callback.\n",
+        QUILO_AU_BUNDLE_LIBRARY);
 }
 
 } // namespace
@@ -165,14 +207,29 @@ int main(int argc, char** argv) {
     bool describe = false, playChord = false;
     std::string library;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--describe") == 0 && !playChord)
+        const std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            usage(stdout);
+            return 0;
+        }
+        if (arg == "--describe") {
             describe = true;
-        else if (std::strcmp(argv[i], "--play") == 0 && !describe)
+        } else if (arg == "--play") {
             playChord = true;
-        else if (argv[i][0] == '-' || !library.empty())
-            return usage();
-        else
-            library = argv[i];
+        } else if (arg.compare(0, 1, "-") == 0) {
+            std::fprintf(stderr, "quilo-auhost: unknown option %s (see --help)\n", arg.c_str());
+            return 2;
+        } else if (!library.empty()) {
+            std::fprintf(stderr, "quilo-auhost: one library at a time, not %s and %s\n", library.c_str(),
+                         arg.c_str());
+            return 2;
+        } else {
+            library = arg;
+        }
+    }
+    if (describe && playChord) {
+        std::fprintf(stderr, "quilo-auhost: --describe or --play, not both\n");
+        return 2;
     }
     if (library.empty()) library = besideProgram(argv[0], QUILO_AU_BUNDLE_LIBRARY);
 
@@ -183,9 +240,11 @@ int main(int argc, char** argv) {
     }
     const long liveBefore = CFGetLiveObjectCount();
     if (playChord) {
-        if (play(host) != 0) return 1;
+        if (play(host, library) != 0) return 1;
     } else if (describe) {
+        AUSetMakeMidiOutput(makeNoOutput);
         OSStatus status = host.open(AUHost::QuiloDescription());
+        AUSetMakeMidiOutput(nullptr);
         if (status != noErr) {
             std::fprintf(stderr, "quilo-auhost: open answered %d\n", static_cast<int>(status));
             return 1;
@@ -194,7 +253,10 @@ int main(int argc, char** argv) {
         host.close();
     } else {
         bool ok = true;
-        for (const AUHost::Step& step : host.runHostOrder(AUHost::QuiloDescription())) {
+        AUSetMakeMidiOutput(makeNoOutput);
+        const std::vector<AUHost::Step> steps = host.runHostOrder(AUHost::QuiloDescription());
+        AUSetMakeMidiOutput(nullptr);
+        for (const AUHost::Step& step : steps) {
             std::printf("%-28s %d%s\n", step.what.c_str(), static_cast<int>(step.status),
                         step.status != noErr && step.required ? "  FAILED" : "");
             ok = ok && (step.status == noErr || !step.required);

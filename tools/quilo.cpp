@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -118,6 +119,11 @@ bool parseOptions(int argc, char** argv, Options* options, bool* help) {
             name = name.substr(0, equals);
             hasValue = true;
         }
+        const bool flag = name == "--help" || name == "-h" || name == "--stopped" || name == "--running";
+        if (flag && hasValue) {
+            std::fprintf(stderr, "quilo: %s takes no value (see --help)\n", name.c_str());
+            return false;
+        }
         if (name == "--help" || name == "-h") {
             *help = true;
             return true;
@@ -125,6 +131,12 @@ bool parseOptions(int argc, char** argv, Options* options, bool* help) {
         if (name == "--stopped" || name == "--running") {
             options->running = name == "--running";
             continue;
+        }
+        static const char* const kValueOptions[] = {"--tempo", "--sample-rate", "--block",
+                                                    "--bars",  "--rate",        "--chord"};
+        if (std::find(std::begin(kValueOptions), std::end(kValueOptions), name) == std::end(kValueOptions)) {
+            std::fprintf(stderr, "quilo: unknown option %s (see --help)\n", name.c_str());
+            return false;
         }
         if (!hasValue) {
             if (i + 1 >= argc) {
@@ -144,16 +156,13 @@ bool parseOptions(int argc, char** argv, Options* options, bool* help) {
             ok = parseWhole(value.c_str(), 1, 64, &options->bars);
         else if (name == "--rate")
             ok = parseRate(value, &options->rate);
-        else if (name == "--chord") {
+        else {
             ok = parseChord(value, &options->chord);
             if (ok && *std::min_element(options->chord.begin(), options->chord.end()) < kLowestKey) {
                 std::fprintf(stderr, "quilo: --chord: keys below %s are the control zone's\n",
                              noteName(kLowestKey).c_str());
                 return false;
             }
-        } else {
-            std::fprintf(stderr, "quilo: unknown option %s (see --help)\n", name.c_str());
-            return false;
         }
         if (!ok) {
             std::fprintf(stderr, "quilo: %s: value \"%s\" not accepted (see --help)\n", name.c_str(),
@@ -198,7 +207,8 @@ public:
 // The key area as the controller sets it up at start-up, with a pattern that shows a few lanes
 // at work: 16 steps climbing the chord over two octaves, an accent on every fourth step (the
 // beats at 1/16; velocity mode "Note", so the played velocity shows through), a rest on the
-// eighth step and the fifteenth step divided in two.
+// eighth step and the fifteenth step divided in two. Each lane loops over its own 32 steps
+// unless told to start again with the pattern, as here, so that every bar plays the same 16.
 constexpr int kPatternSteps = 16;
 constexpr int kOctaves = 2;
 constexpr double kBeatAccent = 20.0; // percent of 127
@@ -219,6 +229,8 @@ void setUpKeyArea(EngineInstance& instance, const Options& options) {
         stepper->setStepAccent(pattern, step, kBeatAccent);
     stepper->setStepMode(pattern, kRestStep, kOffMode);
     stepper->setStepDiv(pattern, kDividedStep, 2.0);
+    for (int lane = 0; lane < PatternStepper::kLanes; ++lane)
+        stepper->setResetOnPatternReset(pattern, lane, true);
 }
 
 class Table {

@@ -1,12 +1,13 @@
-// Parameter changes and restart requests waiting for the host's user-interface thread. Any
-// thread adds to it without a lock or an allocation; one thread at a time takes out. Each
-// parameter has one pending slot (the newest value wins) and waits at most once in a ring of
-// indices, so the ring never holds more entries than there are parameters.
+// Parameter changes, restart requests and an editor size waiting for the host's user-interface
+// thread. Any thread adds to it without a lock or an allocation; one thread at a time takes out.
+// The parameter changes wait in a ParamChangeQueue: the newest value of each, in the order they
+// came.
 #pragma once
+
+#include "ParamChangeQueue.h"
 
 #include <atomic>
 #include <cstdint>
-#include <memory>
 
 class HostNotificationQueue {
 public:
@@ -16,48 +17,18 @@ public:
 
     // Slots for parameters 0 to n - 1, all empty. Only while no other thread uses the queue.
     void Resize(int n) {
-        mSize = n > 0 ? n : 0;
-        mValues = std::make_unique<std::atomic<double>[]>(static_cast<size_t>(mSize));
-        mPending = std::make_unique<std::atomic<bool>[]>(static_cast<size_t>(mSize));
-        mRing = std::make_unique<std::atomic<int>[]>(static_cast<size_t>(mSize));
-        for (int i = 0; i < mSize; ++i) {
-            mValues[i].store(0.0);
-            mPending[i].store(false);
-            mRing[i].store(-1);
-        }
-        mWrite.store(0);
-        mRead.store(0);
+        mValues.Resize(n);
         mRestartFlags.store(0);
         mResize.store(kNoResize);
     }
-    int Size() const { return mSize; }
+    int Size() const { return mValues.Size(); }
 
     // Any thread: false for an index without a slot.
-    bool Push(int idx, double value) {
-        if (idx < 0 || idx >= mSize) return false;
-        mValues[idx].store(value);
-        if (mPending[idx].exchange(true)) return true;
-        const uint64_t slot = mWrite.fetch_add(1);
-        mRing[slot % static_cast<uint64_t>(mSize)].store(idx);
-        return true;
-    }
+    bool Push(int idx, double value) { return mValues.Push(idx, value); }
 
     // The taking thread: deliver(idx, value) for every waiting parameter in the order they
     // came, with the newest value of each. An entry still being added waits for the next call.
-    template <class Deliver> int Drain(Deliver&& deliver) {
-        int n = 0;
-        uint64_t read = mRead.load();
-        while (read != mWrite.load()) {
-            const int idx = mRing[read % static_cast<uint64_t>(mSize)].exchange(-1);
-            if (idx < 0) break;
-            mRead.store(++read);
-            // Cleared before the value is read: a newer value then waits again instead of being lost.
-            mPending[idx].store(false);
-            deliver(idx, mValues[idx].load());
-            ++n;
-        }
-        return n;
-    }
+    template <class Deliver> int Drain(Deliver&& deliver) { return mValues.Drain(deliver); }
 
     void RequestRestart(int flags) { mRestartFlags.fetch_or(flags); }
     int TakeRestartFlags() { return mRestartFlags.exchange(0); }
@@ -74,19 +45,12 @@ public:
         return true;
     }
 
-    bool Empty() const {
-        return mRead.load() == mWrite.load() && mRestartFlags.load() == 0 && mResize.load() == kNoResize;
-    }
+    bool Empty() const { return mValues.Empty() && mRestartFlags.load() == 0 && mResize.load() == kNoResize; }
 
 private:
     static constexpr uint64_t kNoResize = ~uint64_t{0};
 
-    int mSize = 0;
-    std::unique_ptr<std::atomic<double>[]> mValues;
-    std::unique_ptr<std::atomic<bool>[]> mPending;
-    std::unique_ptr<std::atomic<int>[]> mRing;
-    std::atomic<uint64_t> mWrite{0};
-    std::atomic<uint64_t> mRead{0};
+    ParamChangeQueue mValues;
     std::atomic<int> mRestartFlags{0};
     std::atomic<uint64_t> mResize{kNoResize};
 };

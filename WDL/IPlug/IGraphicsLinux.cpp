@@ -27,6 +27,10 @@ IRECT IGraphicsLinux::FromView(const ViewArea& v, int H) {
     return IRECT(v.x, H - (v.h + v.y), v.w + v.x, H - v.y);
 }
 
+ViewArea IGraphicsLinux::PixelsToView(const IRECT& r, int H) {
+    return ViewArea{r.L, H - r.B, r.R - r.L, r.B - r.T};
+}
+
 void* IGraphicsLinux::OpenWindow(void* parentView) {
     CloseWindow();
     if (viewFactory)
@@ -51,13 +55,13 @@ void IGraphicsLinux::OnTimer() {
     ApplyPendingResize();
     IRECT r;
     if (!IsDirty(&r)) return;
-    IRECT shown = FromView(ToView(r, Height()), Height());
-    Draw(&shown);
+    Draw(&r);
 }
 
 bool IGraphicsLinux::DrawScreen(IRECT* r) {
     if (!view) return false;
-    if (r) view->Present(ToView(*r, Height()));
+    // Only the pixels redrawn: the dirty controls' rectangles end before R and B.
+    if (r) view->Present(PixelsToView(*r, Height()));
     return true;
 }
 

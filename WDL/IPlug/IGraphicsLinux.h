@@ -70,14 +70,16 @@ public:
     static constexpr int kMaxResourceFile = 4096000;
 
     // The redraw tick: a resize asked for on another thread is applied first; then, when a
-    // control must be drawn, the dirty rectangle goes to the view, and the view's drawing comes
-    // back as Draw of the rectangle it covers.
+    // control must be drawn, Draw of the dirty rectangle, which presents exactly its pixels.
     void OnTimer();
 
     // Editor rectangle to view coordinates and back (height H): origin (L, H - 1 - B), size
-    // (R - L + 1, B - T + 1); back, the view rectangle covers (L, T, R + 1, B + 1).
+    // (R - L + 1, B - T + 1); back, the view rectangle covers (L, T, R + 1, B + 1). Menus and
+    // text fields are placed this way.
     static ViewArea ToView(const IRECT& r, int H);
     static IRECT FromView(const ViewArea& v, int H);
+    // The view rectangle of exactly r's pixels (FromView gives r back): what DrawScreen presents.
+    static ViewArea PixelsToView(const IRECT& r, int H);
 
 private:
     static void Clear(WDL_String* s) {

@@ -169,6 +169,8 @@ OSStatus IPlugAU::IPlugAUEntry(ComponentParameters* params, void* storage) {
             return noErr;
         }
         if (!plug) return badComponentSelector;
+        // What a host calls on its render thread never waits: each takes the block lock itself.
+        if (IsRenderThreadSelector(params->what)) return plug->Dispatch(params);
         IMutexLock lock(plug);
         return plug->Dispatch(params);
     } catch (...) {
@@ -316,9 +318,9 @@ OSStatus IPlugAU::Dispatch(ComponentParameters* params) {
         const UInt32 data1 = ComponentParam<UInt32>(params, 1);
         const UInt32 data2 = ComponentParam<UInt32>(params, 2);
         if (!IsShortMidiMessage(status, data1, data2)) return kAudio_ParamError;
-        IMidiMsg msg(ClampOffset(ComponentParam<UInt32>(params, 3)), static_cast<uint8_t>(status),
-                     static_cast<uint8_t>(data1), static_cast<uint8_t>(data2));
-        ProcessMidiMsg(&msg);
+        ReceiveMidi(IMidiMsg(0, static_cast<uint8_t>(status), static_cast<uint8_t>(data1),
+                             static_cast<uint8_t>(data2)),
+                    ComponentParam<UInt32>(params, 3));
         return noErr;
     }
     case kMusicDeviceStartNoteSelect: {
@@ -332,16 +334,16 @@ OSStatus IPlugAU::Dispatch(ComponentParameters* params) {
         const int velocity = !std::isfinite(v) || v <= 0.0f ? 0 : v >= 127.0f ? 127 : static_cast<int>(v);
         *outNoteID = static_cast<NoteInstanceID>(key);
         IMidiMsg msg;
-        msg.MakeNoteOnMsg(key, velocity, ClampOffset(ComponentParam<UInt32>(params, 3)), 0);
-        ProcessMidiMsg(&msg);
+        msg.MakeNoteOnMsg(key, velocity, 0, 0);
+        ReceiveMidi(msg, ComponentParam<UInt32>(params, 3));
         return noErr;
     }
     case kMusicDeviceStopNoteSelect: {
         const NoteInstanceID key = ComponentParam<NoteInstanceID>(params, 1);
         if (key > 127) return noErr;
         IMidiMsg msg;
-        msg.MakeNoteOffMsg(static_cast<int>(key), ClampOffset(ComponentParam<UInt32>(params, 2)), 0);
-        ProcessMidiMsg(&msg);
+        msg.MakeNoteOffMsg(static_cast<int>(key), 0, 0);
+        ReceiveMidi(msg, ComponentParam<UInt32>(params, 2));
         return noErr;
     }
     case kMusicDevicePrepareInstrumentSelect:
@@ -350,6 +352,33 @@ OSStatus IPlugAU::Dispatch(ComponentParameters* params) {
     default:
         return DispatchOther(params);
     }
+}
+
+bool IPlugAU::IsRenderThreadSelector(SInt16 what) {
+    switch (what) {
+    case kAudioUnitRenderSelect:
+    case kAudioUnitSetParameterSelect:
+    case kAudioUnitScheduleParametersSelect:
+    case kMusicDeviceMIDIEventSelect:
+    case kMusicDeviceSysExSelect:
+    case kMusicDeviceStartNoteSelect:
+    case kMusicDeviceStopNoteSelect:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void IPlugAU::ReceiveMidi(IMidiMsg msg, UInt32 offset) {
+    IBlockLock lock(this);
+    if (!lock.Taken()) {
+        HoldMidiMsg(msg);
+        return;
+    }
+    // What came while the mutex was held goes first, so the messages stay in order.
+    ApplyHeldInput();
+    msg.mOffset = ClampOffset(offset);
+    ProcessMidiMsg(&msg);
 }
 
 int IPlugAU::ClampOffset(UInt32 offset) const {
@@ -986,8 +1015,11 @@ OSStatus IPlugAU::RenderProc(void* plug, AudioUnitRenderActionFlags* flags, cons
     if (!plug) return kAudio_ParamError;
     try {
         IPlugAU* self = static_cast<IPlugAU*>(plug);
-        // Initialize, SetState and SetProperty(14) change what the block reads and writes.
-        IMutexLock lock(self);
+        // Initialize, SetState and SetProperty(14) change what the block reads and writes: a
+        // render that finds them (or anything else) holding the mutex is silent instead.
+        IBlockLock lock(self);
+        if (!lock.Taken()) return self->RenderSilence(nFrames, ioData);
+        self->ApplyHeldInput();
         return self->Render(flags, timeStamp, outputBus, nFrames, ioData);
     } catch (...) {
         return kAudioUnitErr_InvalidPropertyValue;
@@ -1105,12 +1137,29 @@ OSStatus IPlugAU::Render(AudioUnitRenderActionFlags*, const AudioTimeStamp* time
     return noErr;
 }
 
+OSStatus IPlugAU::RenderSilence(UInt32 nFrames, AudioBufferList* ioData) {
+    if (!ioData || nFrames > static_cast<UInt32>(kMaxBlockSize)) return kAudioUnitErr_InvalidPropertyValue;
+    RenderSkipped(nFrames);
+    const size_t bytes = sizeof(float) * nFrames;
+    for (UInt32 i = 0; i < ioData->mNumberBuffers; ++i) {
+        AudioBuffer& b = ioData->mBuffers[i];
+        if (!b.mData) {
+            if (!mSilence) continue;
+            b.mData = mSilence.get();
+            std::memset(b.mData, 0, bytes);
+        } else {
+            std::memset(b.mData, 0, bytes < b.mDataByteSize ? bytes : b.mDataByteSize);
+        }
+    }
+    return noErr;
+}
+
+// Any thread: a parameter's value is an atomic, read without the mutex.
 OSStatus IPlugAU::GetParamProc(void* plug, AudioUnitParameterID id, AudioUnitScope scope, AudioUnitElement,
                                AudioUnitParameterValue* value) {
     IPlugAU* self = static_cast<IPlugAU*>(plug);
     if (!self || !value) return kAudio_ParamError;
     if (scope != kAudioUnitScope_Global) return kAudioUnitErr_InvalidProperty;
-    IMutexLock lock(self);
     const IParam* param = id < static_cast<AudioUnitParameterID>(self->NParams())
                               ? self->GetParam(static_cast<int>(id))
                               : nullptr;
@@ -1124,17 +1173,30 @@ OSStatus IPlugAU::SetParamProc(void* plug, AudioUnitParameterID id, AudioUnitSco
     IPlugAU* self = static_cast<IPlugAU*>(plug);
     if (!self) return kAudio_ParamError;
     if (scope != kAudioUnitScope_Global) return kAudioUnitErr_InvalidProperty;
-    IMutexLock lock(self);
     IParam* param = id < static_cast<AudioUnitParameterID>(self->NParams())
                         ? self->GetParam(static_cast<int>(id))
                         : nullptr;
     if (!param) return kAudioUnitErr_InvalidParameter;
     if (!std::isfinite(value)) return kAudio_ParamError;
-    param->SetLimited(value);
-    // The editor hears the value as the host sent it; it limits what it shows itself.
-    if (IGraphics* editor = self->GetGUI()) editor->SetParameterFromPlug(static_cast<int>(id), value, false);
-    self->OnParamChange(static_cast<int>(id));
+    IBlockLock lock(self);
+    if (!lock.Taken()) {
+        // The host reads the value back at once; the plug-in hears of it with the next block
+        // that gets the mutex, which sets it again in case a restore replaced it meanwhile.
+        param->SetLimited(value);
+        self->HoldParamChange(static_cast<int>(id), value);
+        return noErr;
+    }
+    self->ApplyHeldInput();
+    self->ApplyHeldParamChange(static_cast<int>(id), value);
     return noErr;
+}
+
+void IPlugAU::ApplyHeldParamChange(int paramIdx, double value) {
+    IParam* param = GetParam(paramIdx);
+    if (!param) return;
+    param->SetLimited(value);
+    ShowInEditorLater(paramIdx);
+    OnParamChange(paramIdx);
 }
 
 void IPlugAU::NotifyHostOfParam(AudioUnitEventType type, int paramIdx) {

@@ -11,6 +11,7 @@
 #include "IMidiOutput.h"
 
 #include <atomic>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -61,12 +62,17 @@ public:
                     int uniqueID, int mfrID, int latency, bool plugDoesMidi, bool plugDoesChunks,
                     bool plugIsInst, int plugScChans = 0);
 
-    // The component entries. Nothing thrown inside leaves them.
+    // The component entries. Nothing thrown inside leaves them. Every selector but open, close
+    // and those of the render thread (IsRenderThreadSelector) runs under the plug-in's mutex.
     static OSStatus IPlugAUEntry(ComponentParameters* params, void* storage);
     static OSStatus IPlugAUCarbonViewEntry(ComponentParameters* params, void* storage);
 
-    // The fast-dispatch procedures; plug is the component's storage. Render runs on the
-    // host's render thread and takes no lock of its own.
+    // The fast-dispatch procedures; plug is the component's storage. Render runs on the host's
+    // render thread and never waits: it takes the block lock (IPlugBase::IBlockLock) when no
+    // other thread holds the mutex or waits for it, first applies what was held for it, and
+    // otherwise answers at once with silent buffers, sending nothing. SetParamProc likewise:
+    // without the mutex the value is stored at once and the plug-in hears of it with the next
+    // render. GetParamProc reads the value without the mutex.
     static OSStatus RenderProc(void* plug, AudioUnitRenderActionFlags* flags, const AudioTimeStamp* timeStamp,
                                UInt32 outputBus, UInt32 nFrames, AudioBufferList* ioData);
     static OSStatus GetParamProc(void* plug, AudioUnitParameterID id, AudioUnitScope scope,
@@ -164,6 +170,11 @@ protected:
     virtual bool ProcessesBlockForBus(int) { return true; }
     // After the post-render notifications of a call that rendered.
     virtual void RenderFinished(const AudioTimeStamp*, UInt32 /*nFrames*/) {}
+    // Without the mutex, for a render call that found it held.
+    virtual void RenderSkipped(UInt32 /*nFrames*/) {}
+    // Under the mutex: a parameter change from the host in plain units, limited to the range,
+    // shown by the editor at its next tick, then OnParamChange.
+    void ApplyHeldParamChange(int paramIdx, double value) override;
     // Whether "data" of the class-info dictionary is the state chunk (else the parameters).
     virtual bool StateIsChunk() const { return DoesStateChunks(); }
     void SetBypassed(bool bypassed) { mBypassed.store(bypassed, std::memory_order_relaxed); }
@@ -185,6 +196,15 @@ private:
                           UInt32 nFrames, AudioBufferList* ioData);
 
     OSStatus Dispatch(ComponentParameters* params);
+    // The selectors a host calls on its render thread (render, parameters, MIDI, system
+    // exclusive): the entry runs them without the mutex, and each takes the block lock itself.
+    static bool IsRenderThreadSelector(SInt16 what);
+    // A message from a MIDI selector, with the host's offset into the next render: at once when
+    // the block lock is free (after what was held), else held for the next render at offset 0.
+    void ReceiveMidi(IMidiMsg msg, UInt32 offset);
+    // A render that found the mutex held: every buffer silent (one without memory of its own
+    // gets the silent room), nothing else touched.
+    OSStatus RenderSilence(UInt32 nFrames, AudioBufferList* ioData);
     // closePort, then the MIDI output object goes.
     void CloseMidiOutput();
     OSStatus GetPropertyChecked(AudioUnitPropertyID propID, AudioUnitScope scope, AudioUnitElement element,
@@ -217,4 +237,11 @@ private:
     // Room for the per-bus buffer list and the channel pointers of a render call.
     WDL_HeapBuf mBufferListRoom;
     WDL_TypedBuf<float*> mChannelPtrs;
+    // Silent room for the buffers without memory of a render that found the mutex held: the
+    // largest block, made once (its pages stay unmapped until a render writes them).
+    struct FreeDeleter {
+        void operator()(float* p) const { std::free(p); }
+    };
+    std::unique_ptr<float[], FreeDeleter> mSilence{
+        static_cast<float*>(std::calloc(kMaxBlockSize, sizeof(float)))};
 };

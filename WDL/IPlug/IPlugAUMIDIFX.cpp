@@ -132,6 +132,8 @@ double IPlugAUMIDIFX::SnapSampleRate(double rate) {
 
 // Audio thread.
 void IPlugAUMIDIFX::calculateSampleRate(int nFrames) {
+    // Renders that found the mutex held count too: their frames passed.
+    nFrames += mSkippedFrames.exchange(0);
     // An offline render runs at no rate of its own.
     if (IsRenderingOffline()) {
         ResetEstimate();
@@ -221,6 +223,11 @@ OSStatus IPlugAUMIDIFX::DispatchOther(ComponentParameters* params) {
     const UInt8* data = ComponentParam<const UInt8*>(params, 0);
     const UInt32 length = ComponentParam<UInt32>(params, 1);
     if (!data || length > 0x7FFFFFFF) return noErr;
+    // On the render thread without waiting: a message of any length cannot be held, so one that
+    // finds the mutex held is dropped (the plug-in takes none).
+    IBlockLock lock(this);
+    if (!lock.Taken()) return noErr;
+    ApplyHeldInput();
     ISysEx sysex;
     sysex.mData = data;
     sysex.mSize = static_cast<int>(length);

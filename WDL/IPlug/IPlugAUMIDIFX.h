@@ -65,6 +65,7 @@ protected:
     bool BypassSkipsRender() const override { return false; }
     bool ProcessesBlockForBus(int bus) override;
     void RenderFinished(const AudioTimeStamp* timeStamp, UInt32 nFrames) override;
+    void RenderSkipped(UInt32 nFrames) override { mSkippedFrames.fetch_add(static_cast<int>(nFrames)); }
     bool StateIsChunk() const override { return true; }
 
 private:
@@ -77,6 +78,8 @@ private:
     mach_timebase_info_data_t mTimebase = {1, 1};
     double mLastEstimateTime = -1.0;
     int mFramesSinceEstimate = 0;
+    // Frames of renders that found the mutex held, for the next estimate.
+    std::atomic<int> mSkippedFrames{0};
     int mDifferingEstimates = 0;
     double mDifferingRate = 0.0;
 };

@@ -2,6 +2,7 @@
 
 #include "IGraphics.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -56,6 +57,9 @@ bool fitScratch(WDL_TypedBuf<double>& scratch, double** slot, int n) {
     if (slot && (*slot == old || !*slot)) *slot = scratch.Get();
     return true;
 }
+
+// Block locks the thread holds.
+thread_local int blockDepth = 0;
 
 void toFloat(float* dest, const double* source, int n) {
     for (int i = 0; i < n; ++i)
@@ -113,6 +117,7 @@ void IPlugBase::initialize(int nHostParams, int nParams, const char* channelIOSt
         OutChannel* channel = mOutChannels.Add(new OutChannel);
         channel->mDest = mOutData.Get() + i;
     }
+    mHeldParams.Resize(nParams);
 }
 
 IPlugBase::~IPlugBase() {
@@ -171,6 +176,8 @@ void IPlugBase::AttachGraphics(IGraphics* graphics) {
     if (!graphics) return;
     IMutexLock lock(this);
     graphics->PrepDraw();
+    // Only an instance with an editor keeps the set of parameters its next tick shows.
+    if (mEditorDisplay.Size() != NParams()) mEditorDisplay.Resize(NParams());
     if (mGraphics != graphics) delete mGraphics;
     mGraphics = graphics;
 }
@@ -219,17 +226,22 @@ int IPlugBase::ReadParamValues(const ByteChunk* chunk, int startPos, bool skipFl
     if (!chunk) return -1;
     IMutexLock lock(this);
     const int n = NParams();
-    int pos = startPos;
-    for (int i = 0; i < n && pos >= 0; ++i) {
+    if (startPos < 0 || n == 0) return startPos;
+    // The values the chunk holds whole are read straight from its bytes; the first one missing
+    // reads as 0 and ends the reading.
+    constexpr int kValueSize = static_cast<int>(sizeof(double));
+    const int size = chunk->Size();
+    const int whole = startPos <= size ? std::min(n, (size - startPos) / kValueSize) : 0;
+    const unsigned char* values = whole > 0 ? chunk->Data() + startPos : nullptr;
+    for (int i = 0; i < n; ++i) {
         double v = 0.0;
-        int next = chunk->Get(&v, pos);
-        if (next < 0) v = 0.0;
+        if (i < whole) std::memcpy(&v, values + static_cast<size_t>(i) * kValueSize, sizeof v);
         IParam* param = mParams.Get(i);
         // A skipped parameter still consumes its 8 bytes.
         if (!(skipFlagged && param->mSkipOnRestore)) param->SetLimited(v);
-        pos = next;
+        if (i >= whole) return -1;
     }
-    return pos;
+    return startPos + n * kValueSize;
 }
 
 void IPlugBase::RedrawParamControls() {
@@ -463,6 +475,58 @@ void IPlugBase::OnParamReset() {
     for (int i = 0; i < NParams(); ++i)
         OnParamChange(i);
     Reset();
+}
+
+IPlugBase::IBlockLock::IBlockLock(IPlugBase* plug)
+    : mpMutex(plug && plug->mMutex.TryEnterUnlessAwaited() ? &plug->mMutex : nullptr) {
+    if (mpMutex) ++blockDepth;
+}
+
+IPlugBase::IBlockLock::~IBlockLock() {
+    if (!mpMutex) return;
+    --blockDepth;
+    mpMutex->Leave();
+}
+
+bool IPlugBase::InsideBlock() {
+    return blockDepth > 0;
+}
+
+void IPlugBase::ShowInEditorLater(int paramIdx) {
+    // The editor is attached while the instance is built, before any other thread calls.
+    if (mGraphics) mEditorDisplay.Push(paramIdx, 0.0);
+}
+
+void IPlugBase::OnIdle() {
+    if (!mGraphics) return;
+    mEditorDisplay.Drain([this](int idx, double) {
+        if (const IParam* param = GetParam(idx))
+            mGraphics->SetParameterFromPlug(idx, param->GetNormalized(), true);
+    });
+}
+
+void IPlugBase::SetParameterFromHost(int paramIdx, double normalizedValue) {
+    IParam* param = GetParam(paramIdx);
+    if (!param) return;
+    param->SetNormalized(normalizedValue);
+    ShowInEditorLater(paramIdx);
+    OnParamChange(paramIdx);
+}
+
+bool IPlugBase::HoldMidiMsg(const IMidiMsg& msg) {
+    return mHeldMidi.Push(msg);
+}
+
+void IPlugBase::HoldParamChange(int paramIdx, double value) {
+    mHeldParams.Push(paramIdx, value);
+}
+
+void IPlugBase::ApplyHeldInput() {
+    mHeldParams.Drain([this](int idx, double value) { ApplyHeldParamChange(idx, value); });
+    mHeldMidi.Drain([this](IMidiMsg msg) {
+        msg.mOffset = 0;
+        ProcessMidiMsg(&msg);
+    });
 }
 
 bool IPlugBase::RestorePreset(int idx) {

@@ -4,8 +4,10 @@
 // it and supply the host side; the plug-in overrides the plug-in side.
 #pragma once
 
+#include "HeldMidiQueue.h"
 #include "Hosts.h"
 #include "IParam.h"
+#include "ParamChangeQueue.h"
 #include "IPlugStructs.h"
 #include "heapbuf.h"
 #include "mutex.h"
@@ -35,6 +37,24 @@ public:
         }
         IMutexLock(const IMutexLock&) = delete;
         IMutexLock& operator=(const IMutexLock&) = delete;
+
+    private:
+        WDL_Mutex* mpMutex;
+    };
+
+    // What the audio thread holds for one block (a process or render call, or MIDI input on the
+    // audio thread): the mutex, entered only when no other thread holds it or waits for it, so
+    // the audio thread never waits and never keeps a restore out for longer than one block. When
+    // Taken() is false the caller touches nothing of the plug-in's state: it keeps its input
+    // with HoldMidiMsg and HoldParamChange and returns at once. While it is taken,
+    // InsideBlock() is true on its thread.
+    class IBlockLock {
+    public:
+        explicit IBlockLock(IPlugBase* plug);
+        ~IBlockLock();
+        IBlockLock(const IBlockLock&) = delete;
+        IBlockLock& operator=(const IBlockLock&) = delete;
+        bool Taken() const { return mpMutex != nullptr; }
 
     private:
         WDL_Mutex* mpMutex;
@@ -70,7 +90,9 @@ public:
     virtual void ProcessSingleReplacing(float** inputs, float** outputs, int nFrames);
     virtual void OnGUIOpen() {}
     virtual void OnGUIClose() {}
-    virtual void OnIdle() {}
+    // Editor thread, at every redraw tick: the controls of the parameters ShowInEditorLater named
+    // show their values. An override calls the base first.
+    virtual void OnIdle();
     virtual void OnActivate(bool active); // locks
     // The base passes the message on to SendMidiMsg.
     virtual void ProcessMidiMsg(IMidiMsg* msg);
@@ -204,6 +226,30 @@ public:
     // OnParamChange for every parameter in index order, then Reset.
     void OnParamReset();
 
+    // Any thread, no lock, no allocation: the parameter's controls show its value at the
+    // editor's next tick (the value it has then). The audio thread never touches the editor.
+    void ShowInEditorLater(int paramIdx);
+    // Under the mutex: a host's change of a parameter (normalised): the value, shown by the
+    // editor at its next tick, then OnParamChange.
+    void SetParameterFromHost(int paramIdx, double normalizedValue);
+
+    // Whether the calling thread holds a block lock: it runs a host's real-time call (a block,
+    // MIDI or parameter input), where nothing may wait or touch the editor.
+    static bool InsideBlock();
+
+    // Any thread that could not take the block lock: the message waits, in order, for the next
+    // ApplyHeldInput. False when it found no room (counted in HeldMidiDropped).
+    bool HoldMidiMsg(const IMidiMsg& msg);
+    // The same for a parameter change, in the binding's own form (ApplyHeldParamChange reads
+    // it); the newest value of each parameter wins. Indices outside the list are ignored.
+    void HoldParamChange(int paramIdx, double value);
+    // Under the mutex, before a block or MIDI input that took the block lock goes on: the held
+    // parameter changes, then the held messages, at offset 0. A held block is not played again:
+    // only its input is kept.
+    void ApplyHeldInput();
+    // How many messages found the held queue full.
+    unsigned HeldMidiDropped() const { return mHeldMidi.Dropped(); }
+
     // Null outside the list, and before initialize().
     IParam* GetParam(int idx) const { return mParams.Get(idx); }
     // The parameters that exist.
@@ -223,6 +269,9 @@ public:
     int PruneUninitializedPresets();
 
 protected:
+    // A held parameter change as the binding applies it; the base's is SetParameterFromHost.
+    virtual void ApplyHeldParamChange(int paramIdx, double value) { SetParameterFromHost(paramIdx, value); }
+
     // The reading half of UnserializeParams, under the mutex: the values only, nobody told. A
     // plug-in that must change some values before they are pushed calls it, then OnParamChange
     // for every parameter and Reset, as UnserializeParams does.
@@ -283,6 +332,12 @@ protected:
     bool mDoesMIDI;
 
 private:
+    // Input of blocks that found the mutex held, and the parameters whose controls wait for the
+    // editor's next tick.
+    HeldMidiQueue mHeldMidi;
+    ParamChangeQueue mHeldParams;
+    ParamChangeQueue mEditorDisplay;
+
     // Makes every scratch buffer hold at least nFrames doubles and points the slots that use
     // scratch buffers (disconnected channels, float buffers, missing host buffers) at them.
     // Allocates only when a block is larger than any before. False when memory ran out.

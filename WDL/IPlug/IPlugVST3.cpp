@@ -57,8 +57,13 @@ void IPlugParameter::getInfo(ParameterInfo& info) const {
     info.stepCount = getStepCount();
     info.defaultNormalizedValue = getDefaultNormalized();
     info.unitId = mUnitId;
+    // A host makes and stores an automation control for every automatable parameter: the
+    // host-excluded ones, whose changes it never hears of, are hidden and not automatable.
+    const bool hostVisible = static_cast<int>(mId) < mPlug->NHostParams() && !mParam->mHostExcluded;
     if (mParam->Type() == IParam::kTypeNone)
         info.flags = ParameterInfo::kIsReadOnly | ParameterInfo::kIsHidden;
+    else if (!hostVisible)
+        info.flags = ParameterInfo::kIsHidden;
     else
         info.flags = mParam->mCanAutomate ? ParameterInfo::kCanAutomate : ParameterInfo::kNoFlags;
 }
@@ -218,10 +223,9 @@ tresult IPlugVST3::initialize(FUnknown* context) {
             addEventOutput("MIDI Output", kMidiChannels);
         }
 
-        parameters.reserve(NParams() + 2);
-        if (NPresets() > 0)
-            parameters.addParameter(new Parameter("Preset", kPresetParamId, "", 0.0, NPresets(),
-                                                  ParameterInfo::kIsProgramChange, kRootUnitId));
+        // No program-change parameter: a host's program change would restore a preset on the
+        // audio thread.
+        parameters.reserve(NParams() + 1);
         if (!IsInst()) {
             auto* bypass = new StringListParameter(
                 "Bypass", kBypassParamId, nullptr,
@@ -341,12 +345,23 @@ uint32 IPlugVST3::getTailSamples() {
 }
 
 tresult IPlugVST3::process(ProcessData& data) {
-    IMutexLock lock(this);
     const int nFrames = data.numSamples > 0 ? data.numSamples : 0;
+    IBlockLock lock(this);
+    if (!lock.Taken()) {
+        // A restore, a save or a command holds the plug-in: this block plays nothing, and its
+        // input waits for the next block that gets the lock.
+        if (data.inputParameterChanges) ApplyParameterChanges(data.inputParameterChanges, false);
+        if (DoesMIDI() && data.inputEvents) ReadInputEvents(data.inputEvents, nFrames, false);
+        SilenceOutputs(data, nFrames);
+        return kResultOk;
+    }
 
     if (data.processContext) mTransport = *data.processContext;
-    if (data.inputParameterChanges) ApplyParameterChanges(data.inputParameterChanges);
-    if (DoesMIDI() && data.inputEvents) ReadInputEvents(data.inputEvents, nFrames);
+    if (const int bypass = mHeldBypass.exchange(kNoHeldBypass); bypass != kNoHeldBypass)
+        mIsBypassed = bypass != 0;
+    ApplyHeldInput();
+    if (data.inputParameterChanges) ApplyParameterChanges(data.inputParameterChanges, true);
+    if (DoesMIDI() && data.inputEvents) ReadInputEvents(data.inputEvents, nFrames, true);
 
     if (processSetup.symbolicSampleSize == kSample32)
         ProcessAudio<float>(data, nFrames);
@@ -358,8 +373,10 @@ tresult IPlugVST3::process(ProcessData& data) {
 }
 
 // Audio thread: the last point of each queue; values that are no number are ignored, the others
-// limited to 0..1 before they reach the parameter.
-void IPlugVST3::ApplyParameterChanges(IParameterChanges* changes) {
+// limited to 0..1 before they reach the parameter. Without the lock they wait for the next block.
+// The program-change id 'prst' is never registered (no preset is restored on the audio thread),
+// so a point for it is ignored like any unknown id.
+void IPlugVST3::ApplyParameterChanges(IParameterChanges* changes, bool locked) {
     const int32 nQueues = changes->getParameterCount();
     for (int32 i = 0; i < nQueues; ++i) {
         IParamValueQueue* queue = changes->getParameterData(i);
@@ -373,21 +390,22 @@ void IPlugVST3::ApplyParameterChanges(IParameterChanges* changes) {
 
         const ParamID id = queue->getParameterId();
         if (id == kBypassParamId) {
-            mIsBypassed = value > 0.5;
-        } else if (id == kPresetParamId) {
-            RestorePreset(static_cast<int>(value * NPresets()));
+            if (locked)
+                mIsBypassed = value > 0.5;
+            else
+                mHeldBypass = value > 0.5 ? 1 : 0;
         } else if (id < static_cast<ParamID>(NParams())) {
-            const int idx = static_cast<int>(id);
-            GetParam(idx)->SetNormalized(value);
-            if (IGraphics* graphics = GetGUI()) graphics->SetParameterFromPlug(idx, value, true);
-            OnParamChange(idx);
+            if (locked)
+                SetParameterFromHost(static_cast<int>(id), value);
+            else
+                HoldParamChange(static_cast<int>(id), value);
         }
     }
 }
 
 // Audio thread: note-ons and note-offs that name a real key and channel reach the plug-in, at
-// an offset inside the block; every other event kind is skipped.
-void IPlugVST3::ReadInputEvents(IEventList* events, int nFrames) {
+// an offset inside the block (held ones later, at offset 0); every other event kind is skipped.
+void IPlugVST3::ReadInputEvents(IEventList* events, int nFrames, bool locked) {
     const int32 nEvents = events->getEventCount();
     for (int32 i = 0; i < nEvents; ++i) {
         Event e{};
@@ -407,7 +425,29 @@ void IPlugVST3::ReadInputEvents(IEventList* events, int nFrames) {
         } else {
             continue;
         }
-        ProcessMidiMsg(&msg);
+        if (locked)
+            ProcessMidiMsg(&msg);
+        else
+            HoldMidiMsg(msg);
+    }
+}
+
+// Audio thread, without the lock: zeros in the host's output buffers, which is all a block of
+// this instrument ever writes to them.
+void IPlugVST3::SilenceOutputs(ProcessData& data, int nFrames) {
+    if (!data.outputs || nFrames <= 0) return;
+    const bool doubles = processSetup.symbolicSampleSize == kSample64;
+    if (!doubles && processSetup.symbolicSampleSize != kSample32) return;
+    for (int32 i = 0; i < data.numOutputs; ++i) {
+        AudioBusBuffers& bus = data.outputs[i];
+        for (int32 c = 0; c < bus.numChannels; ++c) {
+            if (doubles) {
+                if (bus.channelBuffers64 && bus.channelBuffers64[c])
+                    std::memset(bus.channelBuffers64[c], 0, sizeof(double) * static_cast<size_t>(nFrames));
+            } else if (bus.channelBuffers32 && bus.channelBuffers32[c]) {
+                std::memset(bus.channelBuffers32[c], 0, sizeof(float) * static_cast<size_t>(nFrames));
+            }
+        }
     }
 }
 
@@ -523,18 +563,13 @@ tresult IPlugVST3::getUnitInfo(int32 unitIndex, UnitInfo& info) {
     return kResultTrue;
 }
 
-tresult IPlugVST3::getProgramListInfo(int32 listIndex, ProgramListInfo& info) {
-    if (listIndex != 0) return kResultFalse;
-    info.id = static_cast<ProgramListID>(kPresetParamId);
-    copyToString16(info.name, "Factory Presets", 128);
-    info.programCount = NPresets();
-    return kResultTrue;
+// No program list: a host would switch its programs through 'prst' on the audio thread.
+tresult IPlugVST3::getProgramListInfo(int32, ProgramListInfo&) {
+    return kResultFalse;
 }
 
-tresult IPlugVST3::getProgramName(ProgramListID listId, int32 programIndex, String128 name) {
-    if (listId != static_cast<ProgramListID>(kPresetParamId) || !name) return kResultFalse;
-    copyToString16(name, GetPresetName(programIndex), 128);
-    return kResultTrue;
+tresult IPlugVST3::getProgramName(ProgramListID, int32, String128) {
+    return kResultFalse;
 }
 
 // ---- Edit controller
@@ -651,22 +686,24 @@ tresult IPlugVST3::setEditorState(IBStream* state) {
 
     ByteChunk chunk;
     if (chunk.PutBytes(bytes.data(), length) < 0) return kResultFalse;
+    bool applied = false;
     bool flagRead = false;
     {
         IMutexLock lock(this);
         mRestoringThread = std::this_thread::get_id();
-        UnserializeState(&chunk, 0, false);
+        applied = UnserializeState(&chunk, 0, false) > 0;
         mRestoringThread = std::thread::id();
         int32 flag = -1;
         if (size - length >= 4) std::memcpy(&flag, bytes.data() + length, sizeof(flag));
-        if (flag == 0 || flag == 1) {
+        // A refused chunk changed nothing, and its flag changes nothing either.
+        if (applied && (flag == 0 || flag == 1)) {
             mIsBypassed = flag == 1;
             flagRead = true;
             RedrawParamControls();
         }
     }
     // One request for the whole restore, instead of a change for every parameter.
-    mNotifications.RequestRestart(kParamValuesChanged);
+    if (applied) mNotifications.RequestRestart(kParamValuesChanged);
     DeliverHostNotifications();
     if (start >= 0) state->seek(start + std::min(size, length + 4), IBStream::kIBSeekSet, nullptr);
     return flagRead ? kResultOk : kResultFalse;

@@ -22,7 +22,7 @@ public:
     IPlugParameter(IPlugBase* plug, IParam* param, Steinberg::Vst::ParamID id, Steinberg::Vst::UnitID unitId);
 
     // An empty name gets the plug-in's title for unnamed parameters; a parameter never defined
-    // is hidden and read-only.
+    // is hidden and read-only, a host-excluded one hidden and not automatable.
     void getInfo(Steinberg::Vst::ParameterInfo& info) const override;
     // 0 for a double parameter, else maximum - minimum truncated.
     Steinberg::int32 getStepCount() const override;
@@ -52,7 +52,8 @@ class IPlugVST3 : public IPlugBase,
                   public Steinberg::Vst::IUnitInfo,
                   public Steinberg::Vst::SingleComponentEffect {
 public:
-    // Ids the host may send that are no parameter index.
+    // Ids the host may send that are no parameter index. 'prst', the program change, is never
+    // registered: a host point for it is ignored like any unknown id.
     static constexpr Steinberg::Vst::ParamID kBypassParamId = 0x62706173; // 'bpas'
     static constexpr Steinberg::Vst::ParamID kPresetParamId = 0x70727374; // 'prst'
     // A state stream longer than this is read only this far: the largest valid one is a
@@ -94,7 +95,10 @@ public:
     // Refuses an unknown sample size, a block size outside 1..kMaxBlockSize and a sample rate
     // that is not a positive number, changing nothing.
     Steinberg::tresult setupProcessing(Steinberg::Vst::ProcessSetup& setup) override;
-    // Audio thread, under the plug-in mutex for the whole block.
+    // Audio thread. Holds the plug-in mutex for the block when no other thread holds it or waits
+    // for it; otherwise the block returns at once, silent and without new MIDI, and its
+    // parameter changes and note events wait for the next block that gets the mutex (applied
+    // first, the notes at offset 0). The transport is read from each block that plays.
     Steinberg::tresult process(Steinberg::Vst::ProcessData& data) override;
     Steinberg::tresult canProcessSampleSize(Steinberg::int32 symbolicSampleSize) override;
     Steinberg::uint32 getLatencySamples() override;
@@ -102,6 +106,7 @@ public:
 
     Steinberg::int32 getUnitCount() override;
     Steinberg::tresult getUnitInfo(Steinberg::int32 unitIndex, Steinberg::Vst::UnitInfo& info) override;
+    // No program list: each answers none.
     Steinberg::int32 getProgramListCount() override { return 0; }
     Steinberg::tresult getProgramListInfo(Steinberg::int32 listIndex,
                                           Steinberg::Vst::ProgramListInfo& info) override;
@@ -211,8 +216,10 @@ public:
     static Steinberg::Vst::SpeakerArrangement getSpeakerArrForChans(int32_t nChans);
 
 private:
-    void ApplyParameterChanges(Steinberg::Vst::IParameterChanges* changes);
-    void ReadInputEvents(Steinberg::Vst::IEventList* events, int nFrames);
+    // locked: the block holds the plug-in mutex; else the input is held for the next block.
+    void ApplyParameterChanges(Steinberg::Vst::IParameterChanges* changes, bool locked);
+    void ReadInputEvents(Steinberg::Vst::IEventList* events, int nFrames, bool locked);
+    void SilenceOutputs(Steinberg::Vst::ProcessData& data, int nFrames);
     template <class Sample> void ProcessAudio(Steinberg::Vst::ProcessData& data, int nFrames);
     void WriteOutputEvents(Steinberg::Vst::IEventList* events, int nFrames);
 
@@ -247,5 +254,8 @@ private:
     // The views made and not yet destroyed, not owned.
     std::vector<IPlugVST3View*> mViews;
     IMidiQueue mMidiOutputQueue{IMidiQueue::kDefaultSize, IMidiQueue::kDefaultSize};
+    // The bypass value of a block that found the mutex held, for the next block that gets it.
+    static constexpr int kNoHeldBypass = -1;
+    std::atomic<int> mHeldBypass{kNoHeldBypass};
     Steinberg::Vst::ProcessContext mTransport;
 };

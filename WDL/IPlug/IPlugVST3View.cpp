@@ -54,13 +54,19 @@ tresult IPlugVST3View::attached(void* parent, FIDString type) {
 
 tresult IPlugVST3View::removed() {
     UnregisterFromRunLoop();
+    CloseEditor();
+    return CPluginView::removed();
+}
+
+void IPlugVST3View::CloseEditor() {
+    if (mRunLoop && mEventHandlerRegistered) mRunLoop->unregisterEventHandler(&mEventHandler);
+    mEventHandlerRegistered = false;
     mKeys.reset();
     if (IGraphics* graphics = Graphics(); graphics && mOpen) {
         mPlug->OnGUIClose();
         graphics->CloseWindow();
     }
     mOpen = false;
-    return CPluginView::removed();
 }
 
 tresult IPlugVST3View::onKeyDown(char16 key, int16 keyCode, int16) {
@@ -113,8 +119,10 @@ void IPlugVST3View::OnEvents() {
 
 void IPlugVST3View::OnTimer() {
     if (X11View* window = Window()) {
-        window->DrainEvents();
-        window->Tick();
+        window->Update();
+        // The host destroyed our parent, or the X server went: the editor closes, the timer
+        // stays for the host's notifications until removed.
+        if (window->Closed()) CloseEditor();
     } else if (auto* linux = dynamic_cast<IGraphicsLinux*>(Graphics()); linux && mOpen) {
         linux->OnTimer();
     }
@@ -122,13 +130,16 @@ void IPlugVST3View::OnTimer() {
 }
 
 void IPlugVST3View::RegisterOnRunLoop() {
-    if (mRunLoop || !mPlugFrame) return;
-    mRunLoop = queryAs<Linux::IRunLoop>(mPlugFrame.get());
-    if (!mRunLoop) return;
-    if (X11View* window = Window())
+    if (!mRunLoop) {
+        if (!mPlugFrame) return;
+        mRunLoop = queryAs<Linux::IRunLoop>(mPlugFrame.get());
+        if (!mRunLoop) return;
+    }
+    // An editor that closed itself left the timer registered.
+    if (X11View* window = Window(); window && !mEventHandlerRegistered)
         mEventHandlerRegistered =
             mRunLoop->registerEventHandler(&mEventHandler, window->Descriptor()) == kResultOk;
-    mTimerRegistered = mRunLoop->registerTimer(&mTimerHandler, kTimerMs) == kResultOk;
+    if (!mTimerRegistered) mTimerRegistered = mRunLoop->registerTimer(&mTimerHandler, kTimerMs) == kResultOk;
 }
 
 void IPlugVST3View::UnregisterFromRunLoop() {

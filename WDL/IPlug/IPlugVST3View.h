@@ -2,6 +2,8 @@
 // view list while it lives and holding a reference to the plug-in. On Linux the editor opens
 // as a child window of the host's X11 window and runs on the host's run loop: the X
 // connection's descriptor and a redraw timer are registered there while the view is attached.
+// When the host destroys the parent window while the editor is open, or the X server goes, the
+// editor closes itself at its next timer tick; removed still follows as usual.
 #pragma once
 
 #include "VST3Helpers.h"
@@ -23,7 +25,8 @@ public:
     // Without an editor surface every call but removed answers false.
     Steinberg::tresult isPlatformTypeSupported(Steinberg::FIDString type) override;
     // "X11EmbedWindowID" only: the editor opens in the window parent, then OnGUIOpen. False
-    // for another type or when no window opened.
+    // for another type or when no window opened (a parent that does not exist), with nothing
+    // left behind.
     Steinberg::tresult attached(void* parent, Steinberg::FIDString type) override;
     Steinberg::tresult removed() override;
     Steinberg::tresult onKeyDown(Steinberg::char16 key, Steinberg::int16 keyCode,
@@ -67,6 +70,8 @@ private:
 
     IGraphics* Graphics() const;
     X11View* Window() const;
+    // OnGUIClose and the window closed, with the X connection's handler off the run loop.
+    void CloseEditor();
     void OnEvents();
     void OnTimer();
     void RegisterOnRunLoop();

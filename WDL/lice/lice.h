@@ -109,5 +109,5 @@ constexpr long long kLICEMaxPNGPixels = 64LL * 1024 * 1024;
 LICE_IBitmap* LICE_LoadPNG(const char* path, LICE_IBitmap* bmp = nullptr);
 
 // Writes bmp as an 8-bit PNG file, with its alpha channel or, without, as an opaque image.
-// Returns false when nothing could be written (an empty bitmap included).
+// Returns false when nothing could be written (an empty bitmap included), with errno saying why.
 bool LICE_WritePNG(const char* path, const LICE_IBitmap* bmp, bool withAlpha = true);

@@ -4,6 +4,7 @@
 
 #include <png.h>
 
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -54,25 +55,39 @@ LICE_IBitmap* LICE_LoadPNG(const char* path, LICE_IBitmap* bmp) {
 }
 
 bool LICE_WritePNG(const char* path, const LICE_IBitmap* bmp, bool withAlpha) {
-    if (!path || !bmp || !bmp->getBits() || bmp->getWidth() <= 0 || bmp->getHeight() <= 0) return false;
+    if (!path || !bmp || !bmp->getBits() || bmp->getWidth() <= 0 || bmp->getHeight() <= 0) {
+        errno = EINVAL;
+        return false;
+    }
     png_image image;
     std::memset(&image, 0, sizeof image);
     image.version = PNG_IMAGE_VERSION;
     image.width = static_cast<png_uint_32>(bmp->getWidth());
     image.height = static_cast<png_uint_32>(bmp->getHeight());
     image.format = PNG_FORMAT_BGRA;
+    // The file's own error (a folder that does not exist, no permission, a full disk) is in errno;
+    // one of the encoder's is not.
+    auto write = [&](const void* pixels, png_int_32 rowStride) {
+        errno = 0;
+        if (png_image_write_to_file(&image, path, 0, pixels, rowStride, nullptr) != 0) return true;
+        if (errno == 0) errno = EIO;
+        return false;
+    };
     if (withAlpha) {
         // The row stride counts components: four per pixel.
-        return png_image_write_to_file(&image, path, 0, bmp->getBits(), bmp->getRowSpan() * 4, nullptr) != 0;
+        return write(bmp->getBits(), bmp->getRowSpan() * 4);
     }
     // Opaque: the same pixels with alpha 255.
     const long long w = bmp->getWidth(), h = bmp->getHeight();
     std::unique_ptr<LICE_pixel[]> opaque(new (std::nothrow) LICE_pixel[w * h]);
-    if (!opaque) return false;
+    if (!opaque) {
+        errno = ENOMEM;
+        return false;
+    }
     for (long long row = 0; row < h; ++row) {
         const LICE_pixel* s = bmp->getBits() + row * bmp->getRowSpan();
         for (long long x = 0; x < w; ++x)
             opaque[row * w + x] = s[x] | 0xff000000u;
     }
-    return png_image_write_to_file(&image, path, 0, opaque.get(), 0, nullptr) != 0;
+    return write(opaque.get(), 0);
 }

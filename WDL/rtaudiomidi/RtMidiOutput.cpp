@@ -3,6 +3,10 @@
 #include "QuiloMidiOut.h"
 
 #include <jack/jack.h>
+// ALSA 1.2.8 declares snd_lib_error_set_local outside its C linkage block.
+extern "C" {
+#include <alsa/asoundlib.h>
+}
 
 #include <cstdio>
 #include <cstdlib>
@@ -16,17 +20,37 @@ void printError(RtMidiError::Type, const std::string& text, void*) {
     std::fprintf(stderr, "\n%s\n\n", text.c_str());
 }
 
-// The MIDI library's output as RtMidiOutput drives it.
+// The MIDI library's output as RtMidiOutput drives it. The library prints an error itself
+// before throwing it unless an error callback is set, so one is set at once: during set-up it
+// keeps the error, which the call then throws for the binding to print once; warnings are
+// printed as the library prints them.
 class RtMidiPort : public MidiOutPort {
 public:
-    RtMidiPort(RtMidi::Api api, const std::string& clientName) : mOut(api, clientName) {}
-    void openVirtualPort(const std::string& portName) override { mOut.openVirtualPort(portName); }
-    unsigned int getPortCount() override { return mOut.getPortCount(); }
-    std::string getPortName(unsigned int portNumber) override { return mOut.getPortName(portNumber); }
+    RtMidiPort(RtMidi::Api api, const std::string& clientName) : mOut(api, clientName) {
+        mOut.setErrorCallback(keepError, this);
+    }
+    void openVirtualPort(const std::string& portName) override {
+        mOut.openVirtualPort(portName);
+        throwKeptError();
+    }
+    unsigned int getPortCount() override {
+        const unsigned int n = mOut.getPortCount();
+        throwKeptError();
+        return n;
+    }
+    std::string getPortName(unsigned int portNumber) override {
+        std::string name = mOut.getPortName(portNumber);
+        throwKeptError();
+        return name;
+    }
     void openPort(unsigned int portNumber, const std::string& portName) override {
         mOut.openPort(portNumber, portName);
+        throwKeptError();
     }
-    void closePort() override { mOut.closePort(); }
+    void closePort() override {
+        mOut.closePort();
+        throwKeptError();
+    }
     void printErrors() override { mOut.setErrorCallback(printError, nullptr); }
     void sendMessageWithTimeStamp(const std::vector<unsigned char>* message,
                                   unsigned long long timeStamp) override {
@@ -34,8 +58,41 @@ public:
     }
 
 private:
+    static void keepError(RtMidiError::Type type, const std::string& text, void* self) {
+        if (type == RtMidiError::WARNING || type == RtMidiError::DEBUG_WARNING) {
+            printError(type, text, nullptr);
+            return;
+        }
+        RtMidiPort* port = static_cast<RtMidiPort*>(self);
+        port->mError = text;
+        port->mErrorType = type;
+    }
+    void throwKeptError() {
+        if (mError.empty()) return;
+        const std::string text = std::move(mError);
+        mError.clear();
+        throw RtMidiError(text, mErrorType);
+    }
+
     QuiloMidiOut mOut;
+    std::string mError;
+    RtMidiError::Type mErrorType = RtMidiError::UNSPECIFIED;
 };
+
+void quietAlsa(const char*, int, const char*, int, const char*, va_list) {}
+void quietJack(const char*) {}
+
+// Whether the ALSA sequencer opens as the library opens it, with ALSA's own messages kept quiet
+// on this thread; why not in reason.
+bool AlsaSequencerOpens(std::string* reason) {
+    const snd_local_error_handler_t previous = snd_lib_error_set_local(quietAlsa);
+    snd_seq_t* seq = nullptr;
+    const int err = snd_seq_open(&seq, "default", SND_SEQ_OPEN_OUTPUT, SND_SEQ_NONBLOCK);
+    if (err >= 0) snd_seq_close(seq);
+    snd_lib_error_set_local(previous);
+    if (err < 0) *reason = snd_strerror(err);
+    return err >= 0;
+}
 
 } // namespace
 
@@ -114,11 +171,17 @@ void RtMidiOutput::StopSender() {
 }
 
 bool JackServerAnswers() {
+    // libjack prints every failed attempt to reach a server; a probe's failure is an answer.
+    void (*const previousError)(const char*) = jack_error_callback;
+    void (*const previousInfo)(const char*) = jack_info_callback;
+    jack_set_error_function(quietJack);
+    jack_set_info_function(quietJack);
     jack_status_t status{};
     jack_client_t* client = jack_client_open("Quilo probe", JackNoStartServer, &status);
-    if (!client) return false;
-    jack_client_close(client);
-    return true;
+    if (client) jack_client_close(client);
+    jack_set_error_function(previousError);
+    jack_set_info_function(previousInfo);
+    return client != nullptr;
 }
 
 std::unique_ptr<IMidiOutput> MakeRtMidiOutput(const std::string& clientName) {
@@ -127,17 +190,25 @@ std::unique_ptr<IMidiOutput> MakeRtMidiOutput(const std::string& clientName) {
     auto make = [&clientName](RtMidi::Api which) {
         return std::make_unique<RtMidiOutput>(std::make_unique<RtMidiPort>(which, clientName));
     };
+    // The back ends are tried quietly first: the library prints its own text for a failed client
+    // before it throws, and the caller prints the error it gets.
+    const std::string noOutput = "Quilo has no virtual MIDI output: ";
+    std::string alsaReason;
     if (api == "jack") {
         if (!JackServerAnswers())
-            throw RtMidiError("MidiOutJack::initialize: JACK server not running?", RtMidiError::DRIVER_ERROR);
+            throw RtMidiError(noOutput + "no JACK server answers", RtMidiError::DRIVER_ERROR);
         return make(RtMidi::UNIX_JACK);
     }
-    if (api == "alsa") return make(RtMidi::LINUX_ALSA);
-    try {
+    if (api == "alsa") {
+        if (!AlsaSequencerOpens(&alsaReason))
+            throw RtMidiError(noOutput + "the ALSA sequencer does not open (" + alsaReason + ")",
+                              RtMidiError::DRIVER_ERROR);
         return make(RtMidi::LINUX_ALSA);
-    } catch (const RtMidiError&) {
-        // The library does not go on to JACK by itself once ALSA has failed.
-        if (!JackServerAnswers()) throw;
     }
+    if (AlsaSequencerOpens(&alsaReason)) return make(RtMidi::LINUX_ALSA);
+    if (!JackServerAnswers())
+        throw RtMidiError(noOutput + "the ALSA sequencer does not open (" + alsaReason +
+                              ") and no JACK server answers",
+                          RtMidiError::DRIVER_ERROR);
     return make(RtMidi::UNIX_JACK);
 }

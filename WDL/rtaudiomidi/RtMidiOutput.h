@@ -81,9 +81,9 @@ private:
 };
 
 // Makes the output with the library's client name: QUILO_MIDI_API=alsa or jack forces a back end;
-// otherwise ALSA, then JACK when a server answers. Throws the library's error when neither can
-// be made.
+// otherwise ALSA, then JACK when a server answers. Throws the library's error type, with one line
+// that says why, when neither can be made; nothing is printed.
 std::unique_ptr<IMidiOutput> MakeRtMidiOutput(const std::string& clientName);
 
-// True when a JACK server answers without being started.
+// True when a JACK server answers without being started; libjack's messages are kept quiet.
 bool JackServerAnswers();

@@ -8,8 +8,9 @@ class ViewInput;
 class IPopupMenu;
 struct IText;
 
-// A rectangle in view coordinates: origin bottom-left, one pixel larger each way than the
-// editor rectangle it came from.
+// A rectangle in view coordinates, origin bottom-left. A prompt's (menu, text field) is one
+// pixel larger each way than the editor rectangle it came from; a presented one covers exactly
+// the pixels redrawn (IGraphicsLinux::ToView and PixelsToView).
 struct ViewArea {
     int x = 0;
     int y = 0;

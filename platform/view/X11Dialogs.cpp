@@ -1,6 +1,7 @@
 #include "X11Dialogs.h"
 
 #include "ViewBackend.h"
+#include "X11ErrorTrap.h"
 #include "X11View.h"
 #include "lice/lice.h"
 #include "lice/lice_text.h"
@@ -358,6 +359,9 @@ DialogSession::Key keyOf(KeySym sym, unsigned state, bool* isKey) {
 void X11Dialogs::RunModal(HWND dialog) {
     Display* d = owner.display;
     if (!d || !X11IsPlainTrueColor(d) || dialog->w <= 0 || dialog->h <= 0) return;
+    // Its errors stay here; a window gone ends the loop, and the dialog layer ends a dialog still
+    // running with IDCANCEL, as a closed window does.
+    X11ErrorTrap trap(d);
     const int screen = DefaultScreen(d);
     int x = 0, y = 0;
     placement(d, owner.window, dialog, &x, &y);
@@ -439,7 +443,6 @@ void X11Dialogs::RunModal(HWND dialog) {
             return true;
         });
     if (window) XDestroyWindow(d, window);
-    XFlush(d);
 }
 
 } // namespace

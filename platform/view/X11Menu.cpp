@@ -1,5 +1,7 @@
 #include "X11Menu.h"
 
+#include "X11ErrorTrap.h"
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
@@ -343,6 +345,15 @@ bool X11ChooseFromMenu(const X11Owner& owner, const MenuModel& model, int x, int
                        bool* releaseSeen) {
     if (releaseSeen) *releaseSeen = false;
     if (!owner.display || !owner.window || model.items.empty()) return false;
-    MenuSession session(owner);
-    return session.Run(model, x, y, choice, releaseSeen);
+    X11ErrorTrap trap(owner.display);
+    MenuChoice chosen;
+    bool picked = false;
+    {
+        MenuSession session(owner);
+        picked = session.Run(model, x, y, &chosen, releaseSeen);
+    }
+    // A menu that failed on the way (its windows or the editor's gone) chose nothing.
+    if (!trap.Finish() || !picked) return false;
+    if (choice) *choice = chosen;
+    return true;
 }

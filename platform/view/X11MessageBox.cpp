@@ -1,5 +1,7 @@
 #include "X11MessageBox.h"
 
+#include "X11ErrorTrap.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -66,6 +68,7 @@ int X11ShowMessageBox(const X11Owner& owner, const char* text, const char* capti
                       const char* const buttons[3]) {
     Display* d = owner.display;
     if (!d || !buttons || !buttons[0]) return -1;
+    X11ErrorTrap trap(d);
     X11Canvas measure(1, 1, kFontHeight);
     const std::string captionText = caption ? caption : "", body = text ? text : "";
     std::vector<std::string> lines = wrap(measure, body, kMaxTextWidth);
@@ -219,6 +222,6 @@ int X11ShowMessageBox(const X11Owner& owner, const char* text, const char* capti
             return true;
         });
     if (box) XDestroyWindow(d, box);
-    XFlush(d);
-    return answer;
+    // An alert that failed on the way was not answered.
+    return trap.Finish() ? answer : -1;
 }

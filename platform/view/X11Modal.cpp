@@ -1,5 +1,7 @@
 #include "X11Modal.h"
 
+#include "X11ErrorTrap.h"
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -10,6 +12,7 @@ void X11RunModal(const X11Owner& owner, const std::function<bool()>& done,
                  const std::function<bool(_XEvent*)>& handle) {
     using Clock = std::chrono::steady_clock;
     Display* d = owner.display;
+    X11ErrorTrap trap(d);
     auto next = Clock::now() + std::chrono::milliseconds(X11Owner::kTickMs);
     const auto finished = [&] { return done() || (owner.gone && owner.gone()); };
     while (!finished()) {
@@ -89,6 +92,7 @@ void X11Canvas::Put(_XDisplay* display, unsigned long window) {
 
 void X11PutBitmap(_XDisplay* display, unsigned long window, LICE_IBitmap* bitmap) {
     if (!display || !window || !bitmap || !bitmap->getBits()) return;
+    X11ErrorTrap trap(display);
     Visual* visual = DefaultVisual(display, DefaultScreen(display));
     XImage* image = XCreateImage(display, visual, 24, ZPixmap, 0, reinterpret_cast<char*>(bitmap->getBits()),
                                  unsigned(bitmap->getWidth()), unsigned(bitmap->getHeight()), 32,
@@ -103,6 +107,7 @@ void X11PutBitmap(_XDisplay* display, unsigned long window, LICE_IBitmap* bitmap
 }
 
 bool X11IsPlainTrueColor(_XDisplay* d) {
+    X11ErrorTrap trap(d);
     Visual* v = DefaultVisual(d, DefaultScreen(d));
     XVisualInfo templ{};
     templ.visualid = XVisualIDFromVisual(v);
@@ -122,6 +127,7 @@ bool X11IsPlainTrueColor(_XDisplay* d) {
 }
 
 unsigned long X11TopLevelOf(_XDisplay* d, unsigned long window) {
+    X11ErrorTrap trap(d);
     Window w = window, root = 0, parent = 0, *children = nullptr;
     unsigned n = 0;
     while (w && XQueryTree(d, w, &root, &parent, &children, &n)) {

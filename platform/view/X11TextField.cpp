@@ -1,6 +1,7 @@
 #include "X11TextField.h"
 
 #include "IPlugStructs.h"
+#include "X11ErrorTrap.h"
 #include "wdlstring.h"
 
 #include <X11/Xlib.h>
@@ -42,6 +43,7 @@ X11TextField::X11TextField(_XDisplay* display, unsigned long parent, int x, int 
                            const X11TextFieldStyle& style, TextEntryFilter filter)
     : display(display), x(x), y(y), w(w > 1 ? w : 1), h(h > 1 ? h : 1), style(style),
       filter(std::move(filter)), canvas(this->w, this->h, style.fontSize > 0 ? style.fontSize : 1) {
+    X11ErrorTrap trap(display);
     XSetWindowAttributes a{};
     a.event_mask = ExposureMask;
     window = XCreateWindow(display, parent, x, y, unsigned(this->w), unsigned(this->h), 0, CopyFromParent,
@@ -51,6 +53,7 @@ X11TextField::X11TextField(_XDisplay* display, unsigned long parent, int x, int 
 }
 
 X11TextField::~X11TextField() {
+    X11ErrorTrap trap(display);
     XDestroyWindow(display, window);
     XFlush(display);
 }

@@ -2,6 +2,7 @@
 
 #include "IControl.h"
 #include "IGraphicsLinux.h"
+#include "X11ErrorTrap.h"
 #include "X11Menu.h"
 #include "X11MessageBox.h"
 #include "X11TextField.h"
@@ -12,6 +13,7 @@
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <poll.h>
@@ -27,11 +29,14 @@ struct X11ViewConnection {
     ::Window window = 0;
     Atom deleteWindow = 0;
     Visual* visual = nullptr;
+    // Set when the connection is lost (the server gone); every call on it is then a no-op.
+    std::atomic<bool> lost{false};
 
     ~X11ViewConnection() {
         if (!display) return;
+        X11ErrorTrap trap(display);
         if (window) XDestroyWindow(display, window);
-        XCloseDisplay(display);
+        trap.CloseDisplay();
     }
 };
 
@@ -44,12 +49,13 @@ constexpr long kXEmbedMapped = 1;
 
 std::unique_ptr<X11View> X11View::Open(IGraphicsLinux* graphics, void* parent) {
     auto x = std::make_unique<X11ViewConnection>();
-    x->display = XOpenDisplay(nullptr);
+    x->display = X11OpenConnection(&x->lost);
     if (!x->display) {
         std::fprintf(stderr, "Quilo: no X display could be opened\n");
         return nullptr;
     }
     Display* d = x->display;
+    X11ErrorTrap trap(d);
     const int screen = DefaultScreen(d);
     x->visual = DefaultVisual(d, screen);
     if (!X11IsPlainTrueColor(d)) {
@@ -73,7 +79,18 @@ std::unique_ptr<X11View> X11View::Open(IGraphicsLinux* graphics, void* parent) {
         XSetWMProtocols(d, x->window, &x->deleteWindow, 1);
     }
     XMapWindow(d, x->window);
-    XSync(d, False);
+    // A parent that does not exist (stale, or destroyed meanwhile) fails here, and the
+    // connection's closing takes whatever was made with it.
+    if (!trap.Finish()) {
+        char why[80] = "the connection was lost";
+        if (trap.ErrorCode()) {
+            X11ErrorTrap text(d);
+            XGetErrorText(d, trap.ErrorCode(), why, sizeof why);
+        }
+        std::fprintf(stderr, "Quilo: the editor's window could not be made in window 0x%lx: %s\n",
+                     static_cast<unsigned long>(owner), why);
+        return nullptr;
+    }
     std::unique_ptr<X11View> view(new X11View(graphics, std::move(x)));
     view->PresentAll();
     return view;
@@ -100,7 +117,7 @@ X11Owner X11View::Owner() {
     owner.tick = [this] { Tick(); };
     owner.forward = [this](_XEvent* e) { HandleWhileModal(e); };
     owner.shown = modalShown;
-    owner.gone = [this] { return closed; };
+    owner.gone = [this] { return closed || x->lost; };
     return owner;
 }
 
@@ -117,6 +134,7 @@ bool X11View::ChooseFromMenu(IPopupMenu* menu, const ViewArea& r, MenuChoice* ch
 
 void X11View::OpenTextEntry(IControl* c, IText* txt, const ViewArea& r, const char* /*str*/, IParam* p) {
     if (closed || !c || textField) return;
+    X11ErrorTrap trap(x->display);
     const IRECT e = IGraphicsLinux::FromView(r, graphics->Height());
     const X11TextFieldStyle style = X11TextFieldStyleFor(txt);
     const TextEntryFilter filter = TextEntryFilter::For(p, p ? c->textEntryLength : 0);
@@ -124,6 +142,8 @@ void X11View::OpenTextEntry(IControl* c, IText* txt, const ViewArea& r, const ch
     editControl = c;
     editParam = p;
     XSetInputFocus(x->display, x->window, RevertToParent, CurrentTime);
+    // A field that could not be made is no field.
+    if (Failed(trap)) EndTextEntry();
 }
 
 void X11View::EndTextEntry() {
@@ -160,7 +180,7 @@ int X11View::Descriptor() const {
 
 void X11View::Present(const ViewArea& r) {
     LICE_SysBitmap* surface = graphics->GetDrawBitmap();
-    if (!surface || !surface->getBits()) return;
+    if (closed || !surface || !surface->getBits()) return;
     const IRECT e = IGraphicsLinux::FromView(r, graphics->Height());
     const int L = e.L < 0 ? 0 : e.L, T = e.T < 0 ? 0 : e.T;
     const int R = e.R > surface->getWidth() ? surface->getWidth() : e.R;
@@ -173,11 +193,13 @@ void X11View::Present(const ViewArea& r) {
                                  unsigned(surface->getHeight()), 32, surface->getRowSpan() * 4);
     if (!image) return;
     image->byte_order = LSBFirst;
+    X11ErrorTrap trap(x->display);
     GC gc = DefaultGC(x->display, DefaultScreen(x->display));
     XPutImage(x->display, x->window, gc, image, L, T, L, T, unsigned(R - L), unsigned(B - T));
     image->data = nullptr;
     XDestroyImage(image);
     XFlush(x->display);
+    Failed(trap);
 }
 
 void X11View::PresentAll() {
@@ -191,28 +213,64 @@ bool X11View::OpenURL(const char* url) {
 
 void X11View::Resize(int w, int h) {
     EndTextEntry();
+    if (closed) return;
+    X11ErrorTrap trap(x->display);
     XResizeWindow(x->display, x->window, unsigned(w), unsigned(h));
     PresentAll();
+    Failed(trap);
+}
+
+bool X11View::Failed(X11ErrorTrap& trap) {
+    const bool ok = trap.Finish();
+    if (x->lost) {
+        closed = true;
+    } else if (!ok && !closed && !WindowExists()) {
+        // Our window went with its parent before its DestroyNotify came.
+        x->window = 0;
+        closed = true;
+    }
+    return !ok;
+}
+
+bool X11View::WindowExists() {
+    if (!x->window) return false;
+    X11ErrorTrap trap(x->display);
+    XWindowAttributes a;
+    // The reply carries the answer, so it holds inside a trap that makes no round trip too.
+    return XGetWindowAttributes(x->display, x->window, &a) != 0;
 }
 
 void X11View::Tick() {
+    X11ErrorTrap trap(x->display);
     graphics->OnTimer();
+    Failed(trap);
 }
 
 void X11View::DrainEvents() {
-    while (!closed && XPending(x->display)) {
+    X11ErrorTrap trap(x->display);
+    while (!closed && !x->lost && XPending(x->display)) {
         XEvent e;
         XNextEvent(x->display, &e);
         Handle(&e);
     }
+    Failed(trap);
 }
 
 void X11View::WaitAndDrain(int timeoutMs) {
-    if (!XPending(x->display)) {
+    X11ErrorTrap trap(x->display);
+    if (!closed && !x->lost && !XPending(x->display)) {
         pollfd p{Descriptor(), POLLIN, 0};
         poll(&p, 1, timeoutMs);
     }
     DrainEvents();
+    Failed(trap);
+}
+
+void X11View::Update() {
+    X11ErrorTrap trap(x->display);
+    DrainEvents();
+    Tick();
+    Failed(trap);
 }
 
 void X11View::Run() {
@@ -239,11 +297,9 @@ void X11View::Handle(void* event) {
             if (e.xexpose.count == 0) textField->Draw();
             break;
         }
-        const int H = graphics->Height();
-        // The exposed pixels, as the view rectangle of the editor rectangle one pixel smaller.
-        const IRECT r(e.xexpose.x, e.xexpose.y, e.xexpose.x + e.xexpose.width - 1,
-                      e.xexpose.y + e.xexpose.height - 1);
-        Present(IGraphicsLinux::ToView(r, H));
+        const IRECT r(e.xexpose.x, e.xexpose.y, e.xexpose.x + e.xexpose.width,
+                      e.xexpose.y + e.xexpose.height);
+        Present(IGraphicsLinux::PixelsToView(r, graphics->Height()));
         break;
     }
     case ButtonPress: {

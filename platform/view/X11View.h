@@ -1,5 +1,7 @@
 // Stand-in for the Cocoa view on Linux: the editor in an X11 window (Xlib), as a child of a
-// host's window or a top-level window of its own. Used on the editor thread only.
+// host's window or a top-level window of its own. Used on the editor thread only. Each operation
+// runs in one X11ErrorTrap; an error that finds the window gone, the window's destruction, or the
+// connection's loss closes the view (Closed), and the operations then do nothing.
 #pragma once
 
 #include "ViewBackend.h"
@@ -10,6 +12,7 @@
 #include <thread>
 
 class IGraphicsLinux;
+class X11ErrorTrap;
 struct X11ViewConnection;
 class X11TextField;
 
@@ -19,7 +22,8 @@ public:
 
     // Opens a display connection and the window: a child of the window whose XID is parent, or
     // a top-level "Quilo" window when parent is null. Null, with a message on stderr, when no
-    // display opens or its visual is not 24-bit TrueColor at 32 bits per pixel.
+    // display opens, its visual is not 24-bit TrueColor at 32 bits per pixel, or the window
+    // cannot be made (a parent that does not exist); nothing is left behind then.
     static std::unique_ptr<X11View> Open(IGraphicsLinux* graphics, void* parent);
     ~X11View() override;
 
@@ -42,6 +46,8 @@ public:
     void WaitAndDrain(int timeoutMs);
     // Draws what is dirty, as the redraw tick does.
     void Tick();
+    // Handles every queued event, then ticks: a host's redraw timer, in one round trip.
+    void Update();
     // Runs the tool's loop: events, and a tick every kTickMs, until the window is closed.
     void Run();
 
@@ -66,6 +72,10 @@ public:
 private:
     X11View(IGraphicsLinux* graphics, std::unique_ptr<X11ViewConnection> x);
     void PresentAll();
+    // Ends the trap of an operation: whether it failed. The view closes when the connection is
+    // lost, or when an error finds the window gone.
+    bool Failed(X11ErrorTrap& trap);
+    bool WindowExists();
     void Handle(void* event);
     // While a modal window waits: only the editor's exposes and its closing are handled.
     void HandleWhileModal(void* event);

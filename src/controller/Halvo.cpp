@@ -238,8 +238,12 @@ void Halvo::setParameterFromUserInput(int paramIdx, double value) {
     IParam* p = GetParam(paramIdx);
     if (!p) return;
     const double normalized = p->GetNormalized(value);
-    // The editor's controls of the parameter show it, as after an edit of one of them.
-    if (IGraphics* g = GetGUI()) g->SetParameterFromPlug(paramIdx, normalized, true);
+    // The editor's controls of the parameter show it, as after an edit of one of them; the
+    // audio thread leaves that to the editor's next tick.
+    if (onAudioThread())
+        ShowInEditorLater(paramIdx);
+    else if (IGraphics* g = GetGUI())
+        g->SetParameterFromPlug(paramIdx, normalized, true);
     SetParameterFromGUI(paramIdx, normalized);
 }
 
@@ -341,6 +345,9 @@ void Halvo::ProcessMidiMsg(IMidiMsg* msg) {
     }
 }
 
+// The learned control's parameter changes as a move of the control would change it (within the
+// control's range), and the control shows it at the editor's next tick: MIDI input runs on the
+// audio thread, which never touches the editor.
 bool Halvo::processCCMessage(int cc, int value) {
     const int slotIdx = ParamMap::midiLearnSlot(cc);
     IParam* slot = GetParam(slotIdx);
@@ -349,16 +356,22 @@ bool Halvo::processCCMessage(int cc, int value) {
     if (pending >= 0) userEdit(controlManager->getMIDILearnControl(cc), slotIdx, pending);
     const int control = wholeNumber(slot->Value());
     if (control < 0) return false;
-    // With an editor the learned control moves as the user would move it.
+    double normalized = value / 127.0;
+    int paramIdx = -1;
     if (const IGraphics* g = GetGUI()) {
-        IControl* learned = g->GetControl(control);
-        if (!learned || !GetParam(learned->ParamIdx())) return false;
-        learned->SetValueFromUserInput(value / 127.0);
-        return true;
+        // The editor's control list and each control's parameter and range are fixed once it
+        // is built.
+        const IControl* learned = g->GetControl(control);
+        if (!learned) return false;
+        paramIdx = learned->ParamIdx();
+        normalized = std::clamp(normalized, learned->clampLo, learned->clampHi);
+    } else {
+        paramIdx = controlManager->getControlParamIdx(control);
     }
-    const int paramIdx = controlManager->getControlParamIdx(control);
-    if (!GetParam(paramIdx)) return false;
-    SetParameterFromGUI(paramIdx, value / 127.0);
+    const IParam* param = GetParam(paramIdx);
+    if (!param) return false;
+    if (param->GetNormalized() != normalized) SetParameterFromGUI(paramIdx, normalized);
+    ShowInEditorLater(paramIdx);
     return true;
 }
 
@@ -601,7 +614,12 @@ Halvo* MakePlug() {
 void Halvo::setStausbarText(const char* text) {
     if (!processingStarted) return;
     statusText.set(text);
-    if (editor.statusBar) editor.statusBar->SetTextFromPlug(text);
+    // The status bar's text takes a lock its drawing takes: the audio thread leaves it to the
+    // editor's next tick, which shows the newest text.
+    if (onAudioThread())
+        statusTextToShow = true;
+    else if (editor.statusBar)
+        editor.statusBar->SetTextFromPlug(text);
 }
 
 void Halvo::UnnamedParamTitle(int paramIdx, char* title, int size) {

@@ -164,6 +164,8 @@ public:
     bool applyPreset(ByteChunk* content, const PresetFile::Header& header, unsigned restoresAtRequest);
     // Preset worker: "Preset could not be loaded", and the main box shows the preset in effect.
     void presetNotLoaded();
+    // A chord-memory preset that could not be loaded: "Preset could not be loaded".
+    void chordMemoryPresetNotLoaded();
 
     // The global volume (parameter 0) moves every velocity by volume - 64.
     std::atomic<double> globalVolume{0.0};
@@ -199,7 +201,8 @@ public:
     void runPostedCommands();
     // A momentary command parameter (tools, preset and chord-memory buttons, panels).
     static bool isCommand(int paramIdx);
-    // Marks the audio thread for as long as it runs a block or its MIDI input.
+    // Marks the audio thread for as long as it runs a block or its MIDI input (the bindings'
+    // block lock marks the whole of a host's real-time call as well).
     class AudioThreadScope {
     public:
         AudioThreadScope();
@@ -207,6 +210,8 @@ public:
         AudioThreadScope(const AudioThreadScope&) = delete;
         AudioThreadScope& operator=(const AudioThreadScope&) = delete;
     };
+    // Inside an AudioThreadScope or a block lock: commands are handed to the preset worker and
+    // controls are left to the editor's next tick.
     static bool onAudioThread();
     // The settings switches' parameters in settings-file order.
     static constexpr int kSettingParams[SettingsManager::kNumSettings] = {
@@ -320,17 +325,19 @@ public:
     // Any thread (host restore, preset loader); holds the plug-in's mutex for its whole run.
     // Reads the block of version 1 to 5 at startPos (a version-0 block has no version word),
     // converts older versions and restores the whole state through the normal routing, the
-    // information texts off meanwhile. 1 when the state was read; 0, changing nothing but the
-    // status text, for an unknown version or a chunk too short to hold the block's fixed head.
-    // skipFlagged keeps the locked parameters (a preset load); a host passes false.
+    // information texts off meanwhile. The whole chunk is checked first (StateChunk::checkBlock):
+    // 1 when the state was read; 0, changing nothing but the status text, for an unknown version
+    // or a chunk that does not hold its layout (cut, counts out of range, a version-5 chunk
+    // without all its parameter values). skipFlagged keeps the locked parameters (a preset load);
+    // a host passes false.
     int UnserializeState(ByteChunk* chunk, int startPos, bool skipFlagged) override;
     // The length of a version-5 chunk at the start of data: the fixed head, the chord records
     // with their key counts, the fixed tables and one double per parameter. For another
-    // version, or a chunk that does not fit in size bytes, the base's answer.
+    // version, or a chunk that does not hold its layout in size bytes, the base's answer.
     int StateChunkLength(const unsigned char* data, int size) override;
     // "MIDI learn m" for the slot of controller m, else the base's title.
     void UnnamedParamTitle(int paramIdx, char* title, int size) override;
-    // Reads the block from its compact-editor flag at pos on, as version 1 to 5. True.
+    // Reads a checked block from its compact-editor flag at pos on, as version 1 to 5. True.
     bool loadPresetVersion1(const ByteChunk* chunk, int pos, int version, bool skipFlagged);
     // Every parameter but the locked ones back to its default, pushed to the engine, and every
     // looper back to the whole pattern.
@@ -503,6 +510,10 @@ private:
     // The panel toggles the audio thread asked for, applied at the editor's next tick.
     static constexpr unsigned kInfoPanelToggle = 1, kSettingsPanelToggle = 2;
     std::atomic<unsigned> panelToggles{0};
+    // The status text and a key area's indicators the audio thread changed, shown at the
+    // editor's next tick (-1: none).
+    std::atomic<bool> statusTextToShow{false};
+    std::atomic<int> keyAreaFlagsToShow{-1};
 
     // The switches of the CC lanes after the parameter values of a block of this version were
     // read from paramPos on (-1: none were).

@@ -23,6 +23,7 @@
 #include "UIEventHandler.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 
@@ -43,6 +44,21 @@ int commandBit(int paramIdx) {
         if (kCommands[i] == paramIdx) return i;
     return -1;
 }
+
+// The commands in rising order, searched by halves: every value a restore pushes is asked about.
+constexpr std::array<int, kCommandCount> sortedCommands() {
+    std::array<int, kCommandCount> sorted{};
+    for (int i = 0; i < kCommandCount; ++i)
+        sorted[i] = kCommands[i];
+    for (int i = 1; i < kCommandCount; ++i)
+        for (int j = i; j > 0 && sorted[j - 1] > sorted[j]; --j) {
+            const int t = sorted[j];
+            sorted[j] = sorted[j - 1];
+            sorted[j - 1] = t;
+        }
+    return sorted;
+}
+constexpr std::array<int, kCommandCount> kSortedCommands = sortedCommands();
 
 // The lock switches and the block each one locks.
 struct Lock {
@@ -110,11 +126,12 @@ Halvo::AudioThreadScope::~AudioThreadScope() {
 }
 
 bool Halvo::onAudioThread() {
-    return audioThreadDepth > 0;
+    return audioThreadDepth > 0 || InsideBlock();
 }
 
 bool Halvo::isCommand(int paramIdx) {
-    return commandBit(paramIdx) >= 0;
+    return paramIdx >= kSortedCommands.front() && paramIdx <= kSortedCommands.back() &&
+           std::binary_search(kSortedCommands.begin(), kSortedCommands.end(), paramIdx);
 }
 
 void Halvo::OnParamChange(int paramIdx) {
@@ -282,6 +299,12 @@ void Halvo::requestResize(bool toggle) {
 
 // Editor thread, on every redraw tick.
 void Halvo::OnIdle() {
+    // What the audio thread changed: the controls of its parameters, the status text and the
+    // key area's indicators.
+    HalvoBinding::OnIdle();
+    if (statusTextToShow.exchange(false) && editor.statusBar)
+        editor.statusBar->SetTextFromPlug(statusText.get().c_str());
+    if (const int k = keyAreaFlagsToShow.exchange(-1); k >= 0) showKeyAreaFlags(k);
     if (const unsigned toggles = panelToggles.exchange(0)) {
         IMutexLock lock(this);
         if (toggles & kInfoPanelToggle) performCommand(ParamMap::kBoxInfo);

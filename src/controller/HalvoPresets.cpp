@@ -6,8 +6,10 @@
 #include "PresetLoader.h"
 #include "PresetUtil.h"
 #include "SaveDialogs.h"
+#include "StateChunk.h"
 
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -15,6 +17,31 @@ constexpr const char* kNotSaved = "Preset could not be saved";
 constexpr const char* kNotLoaded = "Preset could not be loaded";
 // Shorter chord-memory preset names are refused (the save dialog refuses them too).
 constexpr std::size_t kMinChordMemoryPresetName = 4;
+
+// The four preset texts of a main preset, each zero-filled in a field of the controller's size.
+struct Texts {
+    char name[Halvo::kPresetNameSize];
+    char author[Halvo::kPresetAuthorSize];
+    char description[Halvo::kPresetDescriptionSize];
+    char usage[Halvo::kPresetUsageSize];
+};
+
+static_assert(Halvo::kPresetNameSize == StateChunk::kNameSize &&
+                  Halvo::kPresetAuthorSize == StateChunk::kAuthorSize &&
+                  Halvo::kPresetDescriptionSize == StateChunk::kDescriptionSize &&
+                  Halvo::kPresetUsageSize == StateChunk::kUsageSize,
+              "each preset text as long as its field");
+
+// Writes the texts over those of a state chunk as SerializeState made it, where they lie one after
+// the other in fields of the same sizes.
+bool putTexts(ByteChunk* state, const Texts& texts) {
+    static_assert(sizeof(Texts) == StateChunk::kNameSize + StateChunk::kAuthorSize +
+                                       StateChunk::kDescriptionSize + StateChunk::kUsageSize,
+                  "the preset texts fill the block's text fields");
+    if (state->Size() < StateChunk::kTextsOffset + static_cast<int>(sizeof texts)) return false;
+    std::memcpy(state->Data() + StateChunk::kTextsOffset, &texts, sizeof texts);
+    return true;
+}
 
 } // namespace
 
@@ -24,21 +51,31 @@ bool Halvo::savePreset(std::string name, std::string author, std::string descrip
     // The editor thread runs in the host's event loop: nothing may throw into it.
     try {
         if (mainPresetBox && type >= 0 && type < PresetUtil::kTypes) {
+            // The typed texts, cut to their fields. The file's state carries them; the preset
+            // texts take them only once the file is written.
+            Texts typed;
+            PresetFile::fillField(typed.name, kPresetNameSize, name);
+            PresetFile::fillField(typed.author, kPresetAuthorSize, author);
+            PresetFile::fillField(typed.description, kPresetDescriptionSize, description);
+            PresetFile::fillField(typed.usage, kPresetUsageSize, usage);
             ByteChunk content;
             bool built = false;
             {
                 IMutexLock lock(this);
-                PresetFile::fillField(presetName, kPresetNameSize, name);
-                PresetFile::fillField(presetAuthor, kPresetAuthorSize, author);
-                PresetFile::fillField(presetDescription, kPresetDescriptionSize, description);
-                PresetFile::fillField(presetUsage, kPresetUsageSize, usage);
-                if (editor.authorText) editor.authorText->SetTextFromPlug(presetAuthor);
                 ByteChunk state;
-                built = SerializeState(&state) &&
-                        PresetFile::buildMainPreset(&content, NParams(), presetName, presetAuthor,
-                                                    presetDescription, presetUsage, state);
+                built = SerializeState(&state) && putTexts(&state, typed) &&
+                        PresetFile::buildMainPreset(&content, NParams(), typed.name, typed.author,
+                                                    typed.description, typed.usage, state);
             }
             saved = built && mainPresetBox->savePreset(name, &content, type);
+            if (saved) {
+                IMutexLock lock(this);
+                std::memcpy(presetName, typed.name, sizeof presetName);
+                std::memcpy(presetAuthor, typed.author, sizeof presetAuthor);
+                std::memcpy(presetDescription, typed.description, sizeof presetDescription);
+                std::memcpy(presetUsage, typed.usage, sizeof presetUsage);
+                if (editor.authorText) editor.authorText->SetTextFromPlug(presetAuthor);
+            }
         }
     } catch (...) {
         saved = false;
@@ -124,4 +161,8 @@ void Halvo::presetNotLoaded() {
     }
     if (mainPresetBox)
         mainPresetBox->indexChanged(inEffect.empty() ? PresetBoxBase::kNoPresetName : inEffect.c_str());
+}
+
+void Halvo::chordMemoryPresetNotLoaded() {
+    setStausbarText(kNotLoaded);
 }

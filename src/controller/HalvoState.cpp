@@ -20,6 +20,13 @@ namespace {
 
 using StateChunk::Reader;
 
+static_assert(StateChunk::kMaxChords == ChordMemory::kSlots,
+              "a block holds at most the chord memory's slots");
+static_assert(StateChunk::kMaxChordKeys == ChordMemoryNoteList::kChordCapacity,
+              "and a chord at most its keys");
+static_assert(StateChunk::kLooperRecords == ParamMap::kKeyAreas * ParamMap::kPatterns * ParamMap::kLanes,
+              "one looper record per key area, pattern and lane");
+
 // The commands a stored 1 would run while the restore pushes the values: the tools, the preset
 // and chord-memory buttons and the settings panel's button.
 constexpr int kCommandParams[] = {ParamMap::kRandomize,   ParamMap::kCopyTool,    ParamMap::kPasteTool,
@@ -139,11 +146,6 @@ bool Halvo::savePresetVersion1(ByteChunk* chunk) {
 
 int Halvo::UnserializeState(ByteChunk* chunk, int startPos, bool skipFlagged) {
     IMutexLock lock(this);
-    // A preset read while a host restored its state must not undo that restore.
-    if (!applyingPreset) hostRestores.fetch_add(1);
-    restoring = true;
-    router->showInfo = false;
-
     int version = -1;
     int blockPos = startPos;
     int word = 0;
@@ -156,15 +158,23 @@ int Halvo::UnserializeState(ByteChunk* chunk, int startPos, bool skipFlagged) {
             blockPos = startPos + StateChunk::kVersionWordSize;
         }
     }
-    // A cut or empty chunk would otherwise reset the whole state.
-    const bool headFits = version > 0 && chunk->Size() - blockPos >= StateChunk::kFixedHead;
-    const bool ok = headFits && loadPresetVersion1(chunk, blockPos, version, skipFlagged);
+    // The whole chunk is checked before anything changes: one that does not hold its layout (cut,
+    // or with counts that do not fit) is refused and leaves the state as it was.
+    if (version < 0 || !StateChunk::checkBlock(chunk->Data(), chunk->Size(), blockPos, version, NParams())) {
+        statusText.set(kWelcomeText);
+        return 0;
+    }
 
+    // A preset read while a host restored its state must not undo that restore.
+    if (!applyingPreset) hostRestores.fetch_add(1);
+    restoring = true;
+    router->showInfo = false;
+    loadPresetVersion1(chunk, blockPos, version, skipFlagged);
     restoring = false;
     restoreVirtualOutputSwitch();
     statusText.set(kWelcomeText);
     router->showInfo = true;
-    return ok ? 1 : 0;
+    return 1;
 }
 
 int Halvo::StateChunkLength(const unsigned char* data, int size) {
@@ -175,28 +185,11 @@ int Halvo::StateChunkLength(const unsigned char* data, int size) {
     std::memcpy(&word, data, sizeof word);
     if (word >= StateChunk::kSwappedVersionWord) word = bigEndianVersionWord(word);
     if (word != StateChunk::kVersion) return otherwise;
-
-    auto readInt = [&](int64_t pos, int* value) {
-        if (pos < 0 || pos + 4 > size) return false;
-        std::memcpy(value, data + pos, 4);
-        return true;
-    };
-    int64_t pos = StateChunk::kVersionWordSize + StateChunk::kFixedHead - StateChunk::kChordCountSize;
-    int chords = 0;
-    if (!readInt(pos, &chords) || chords < 0) return otherwise;
-    pos += StateChunk::kChordCountSize;
-    for (int i = 0; i < chords; ++i) {
-        int keys = 0;
-        // Base key, then the key count.
-        if (!readInt(pos + 4, &keys) || keys < 0) return otherwise;
-        pos += 8 + 4 * static_cast<int64_t>(keys);
-        if (pos > size) return otherwise;
-    }
-    pos += 4 * StateChunk::kCCNumbers +
-           static_cast<int64_t>(kKeyAreas) * ParamMap::kPatterns * ParamMap::kLanes *
-               StateChunk::kLooperRecordSize +
-           8 * StateChunk::kSettingDoubles + 8 * static_cast<int64_t>(NParams());
-    return pos <= size ? static_cast<int>(pos) : otherwise;
+    // A version-5 block ends with its last parameter value.
+    StateChunk::Layout at;
+    if (!StateChunk::checkBlock(data, size, StateChunk::kVersionWordSize, word, NParams(), &at))
+        return otherwise;
+    return StateChunk::kVersionWordSize + at.params + StateChunk::kValueSize * NParams();
 }
 
 bool Halvo::loadPresetVersion1(const ByteChunk* chunk, int pos, int version, bool skipFlagged) {
@@ -215,26 +208,18 @@ bool Halvo::loadPresetVersion1(const ByteChunk* chunk, int pos, int version, boo
     if (mainPresetBox) mainPresetBox->setCurrentPresetName(presetName);
     if (chordMemoryPresetBox) chordMemoryPresetBox->setCurrentPresetName(chordMemoryPresetName);
 
-    // Each field that does not fit keeps the value last read for its kind, from these on.
+    // UnserializeState checked the block: every count fits and every field is there.
     ChordMemory* chords = engine.chordMemory;
     chords->resetAll();
     int count = 0, baseKey = ChordMemoryNoteList::kDefaultBaseKey, keys = 0, key = 0;
     in.get(&count);
-    for (int i = 0; i < count; ++i) {
-        if (i >= StateChunk::kMaxChords && in.stopped()) break;
+    for (int i = 0; i < count && i < StateChunk::kMaxChords; ++i) {
         in.get(&baseKey);
         in.get(&keys);
-        if (i >= StateChunk::kMaxChords) {
-            // Past the slots there are: skipped, no further than the chunk reaches.
-            if (keys > 0 && !in.skip(keys > in.remaining() / 4 ? -1 : keys * 4)) break;
-            continue;
-        }
         chords->setChordBaseKey(i, baseKey);
-        for (int j = 0; j < keys; ++j) {
+        for (int j = 0; j < keys && j < StateChunk::kMaxChordKeys; ++j) {
             in.get(&key);
             chords->enableKeyInChord(i, key, true);
-            // Every later key would be the same one.
-            if (in.stopped()) break;
         }
     }
 
@@ -408,7 +393,8 @@ void Halvo::resetAllControls() {
             loop->addOtherPatternLooper(stepper->getControlLooper(0, l));
     }
     restoreVirtualOutputSwitch();
-    RedrawParamControls();
+    // A restore redraws once every value is in.
+    if (!restoring) RedrawParamControls();
 }
 
 void Halvo::CMPresetLoaded() {

@@ -56,6 +56,12 @@ void Halvo::userEdit(IControl* control, int paramIdx, double value) {
     IParam* p = GetParam(paramIdx);
     if (!p) return;
     const double normalized = p->GetNormalized(value);
+    if (onAudioThread()) {
+        // The control follows the parameter at the editor's next tick.
+        if (p->GetNormalized() != normalized) SetParameterFromGUI(paramIdx, normalized);
+        ShowInEditorLater(paramIdx);
+        return;
+    }
     if (control && control->ParamIdx() != paramIdx) control = nullptr;
     if (control && control->value != normalized) {
         control->SetValueFromUserInput(normalized);
@@ -71,7 +77,10 @@ void Halvo::showValue(IControl* control, int paramIdx, double value) {
     if (!p) return;
     const double normalized = p->GetNormalized(value);
     p->SetNormalized(normalized);
-    if (control) control->SetValueFromPlug(normalized);
+    if (onAudioThread())
+        ShowInEditorLater(paramIdx);
+    else if (control)
+        control->SetValueFromPlug(normalized);
 }
 
 void Halvo::selectKeyarea(int k) {
@@ -351,7 +360,7 @@ void Halvo::updateSendOnlyCCText(int k) {
     const bool on = area->sendOnlyCC;
     showValue(controlManager->getKeyAreaGlobalControl(k, ParamMap::kSendCC),
               ParamMap::keyArea(ParamMap::kSendCC, k), on ? 1.0 : 0.0);
-    if (editor.sendOnlyCCText) editor.sendOnlyCCText->SetTextFromPlug(on ? kSendingOnlyCCText : "");
+    showKeyAreaFlags(k);
 }
 
 void Halvo::updateChordMemoryTrigger(int k) {
@@ -360,7 +369,7 @@ void Halvo::updateChordMemoryTrigger(int k) {
     const bool on = area->chordMemoryTrigger;
     showValue(controlManager->getKeyAreaGlobalControl(k, ParamMap::kCMTrigger),
               ParamMap::keyArea(ParamMap::kCMTrigger, k), on ? 1.0 : 0.0);
-    if (editor.triggerCMText) editor.triggerCMText->SetTextFromPlug(on ? kTriggerCMText : "");
+    showKeyAreaFlags(k);
 }
 
 // The parameters, not the engine: while a restore or a reset pushes every parameter, the key
@@ -368,6 +377,11 @@ void Halvo::updateChordMemoryTrigger(int k) {
 // flags into them then would keep those flags.
 void Halvo::showKeyAreaFlags(int k) {
     if (!validKeyArea(k)) return;
+    if (onAudioThread()) {
+        // The texts' controls take a lock the editor's drawing takes: its next tick shows them.
+        keyAreaFlagsToShow = k;
+        return;
+    }
     if (editor.sendOnlyCCText)
         editor.sendOnlyCCText->SetTextFromPlug(
             paramInt(ParamMap::keyArea(ParamMap::kSendCC, k)) == 1 ? kSendingOnlyCCText : "");

@@ -1,5 +1,6 @@
-// The layout of the controller block that opens every state chunk and preset (version 5), and a
-// reader over a chunk that stops at the first field that does not fit. Integers are int32 and
+// The layout of the controller block that opens every state chunk and preset (version 5), the
+// check a chunk passes before anything is restored from it, and a reader over a chunk that stops
+// at the first field that does not fit. Integers are int32 and
 // doubles IEEE, both little-endian (the machine's order), except the version word, which is
 // stored big-endian; texts are fixed-size byte fields padded with zero bytes.
 //
@@ -18,6 +19,9 @@
 
 #include "IPlugStructs.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace StateChunk {
 
 constexpr int kVersion = 5;
@@ -31,19 +35,81 @@ constexpr int kDescriptionSize = 255;
 constexpr int kUsageSize = 255;
 constexpr int kChordMemoryPresetNameSize = 32;
 constexpr int kChordCountSize = 4;
+// Where the four preset texts start in a chunk with a version word.
+constexpr int kTextsOffset = kVersionWordSize + kCompactFlagSize;
 // The editor's compact height, of the two heights that "Resize" toggles.
 constexpr int kCompactEditorHeight = 432;
-// The slots the chunk may fill; records past them are read and skipped.
+// The chord memory's slots and the keys one chord holds: a block claiming more is refused.
 constexpr int kMaxChords = 16;
+constexpr int kMaxChordKeys = 8;
 constexpr int kCCNumbers = 32;
 constexpr int kLooperRecordSize = 4 + 4 + 1;
+// 4 key areas x 12 patterns x 17 loopers.
+constexpr int kLooperRecords = 816;
 constexpr int kSettingDoubles = 3;
+// Versions 1 and 2 stored the first two settings only; versions 3 and 4 the third when it lies in
+// 0..1 (an older writer of theirs went on with the parameter values there).
+constexpr int kSettingDoublesBeforeVersion3 = 2;
+constexpr int kFirstVersionWithThirdSetting = 3;
+constexpr int kValueSize = 8;
 
 // From the compact-editor flag up to and including the chord count: a block shorter than this
 // holds nothing worth restoring.
 constexpr int kFixedHead = kCompactFlagSize + kNameSize + kAuthorSize + kDescriptionSize + kUsageSize +
                            kChordMemoryPresetNameSize + kChordCountSize;
 static_assert(kFixedHead == 631, "the fixed head of a block without version word");
+
+// Where the fields of a block lie, from the block's start (behind its version word).
+struct Layout {
+    int ccTable = -1;
+    int loopers = -1;
+    int settings = -1;
+    // Where the parameter values start, found as the reader finds it; the block needs none of
+    // them (versions 0 to 4), or all paramCount of them (version 5, always written whole).
+    int params = -1;
+};
+
+// Checks a block against its own layout in one walk, without copying it: the fixed head; a chord
+// count of 0 to 16, each key count 0 to 8 with its keys present; the CC table, every looper record
+// and the setting doubles; for version 5 every parameter value too. False for a block that does
+// not hold its layout, which must then change nothing. pos is where the block starts.
+inline bool checkBlock(const unsigned char* data, int size, int pos, int version, int paramCount,
+                       Layout* layout = nullptr) {
+    if (!data || pos < 0 || pos > size || version < 1 || version > kVersion || paramCount < 0) return false;
+    const std::int64_t end = size;
+    std::int64_t at = pos + static_cast<std::int64_t>(kFixedHead) - kChordCountSize;
+    auto readInt = [&](std::int64_t from, int* value) {
+        if (from + 4 > end) return false;
+        std::memcpy(value, data + from, sizeof *value);
+        return true;
+    };
+    int chords = 0;
+    if (!readInt(at, &chords) || chords < 0 || chords > kMaxChords) return false;
+    at += kChordCountSize;
+    for (int i = 0; i < chords; ++i) {
+        int keys = 0;
+        // The base key, then the key count and the keys.
+        if (!readInt(at + 4, &keys) || keys < 0 || keys > kMaxChordKeys) return false;
+        at += 8 + 4 * static_cast<std::int64_t>(keys);
+    }
+    Layout found;
+    found.ccTable = static_cast<int>(at - pos);
+    at += 4 * kCCNumbers;
+    found.loopers = static_cast<int>(at - pos);
+    at += static_cast<std::int64_t>(kLooperRecords) * kLooperRecordSize;
+    found.settings = static_cast<int>(at - pos);
+    at += kSettingDoublesBeforeVersion3 * kValueSize;
+    if (at > end) return false;
+    if (version >= kFirstVersionWithThirdSetting && at + kValueSize <= end) {
+        double third = -1.0;
+        std::memcpy(&third, data + at, sizeof third);
+        if (third >= 0.0 && third <= 1.0) at += kValueSize;
+    }
+    found.params = static_cast<int>(at - pos);
+    if (version == kVersion && at + static_cast<std::int64_t>(kValueSize) * paramCount > end) return false;
+    if (layout) *layout = found;
+    return true;
+}
 
 // Reads fields one after the other; once a field does not fit, this and every later read fails
 // and leaves its target as it was.

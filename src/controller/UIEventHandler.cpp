@@ -49,6 +49,20 @@ constexpr int kPatternBlocks[] = {
     ParamMap::kSortOrder,      ParamMap::kSwing,          ParamMap::kOctaves, ParamMap::kTranspose,
     ParamMap::kResetOnNewNote, ParamMap::kPatternSteps};
 
+// The pattern, lane, step and CC-step blocks all lie below the end of the CC steps; most of the
+// table (scenes, lane switches, settings) lies above and skips their look-ups.
+constexpr int kPatternDataEnd = ParamMap::kStepCC + ParamMap::kCCStepBlock;
+constexpr bool patternDataBelowItsEnd() {
+    for (const int base : kPatternBlocks)
+        if (base + ParamMap::kPatternBlock > kPatternDataEnd) return false;
+    for (const int base : {ParamMap::kResetOnPatternReset, ParamMap::kDirection})
+        if (base + ParamMap::kLaneBlock > kPatternDataEnd) return false;
+    for (const StepLane& lane : kStepLanes)
+        if (lane.base + ParamMap::kStepBlock > kPatternDataEnd) return false;
+    return true;
+}
+static_assert(patternDataBelowItsEnd(), "every pattern-data block ends with the CC steps");
+
 bool inBlock(int index, int base, int size) {
     return index >= base && index < base + size;
 }
@@ -84,6 +98,47 @@ PatternEngine* UIEventHandler::keyArea(int t) const {
     return patternManager ? patternManager->getPattern(t) : nullptr;
 }
 
+// Any thread; value is already limited.
+bool UIEventHandler::patternDataChange(int index, double value) {
+    double textValue = value;
+    Address a;
+    for (const int base : kPatternBlocks) {
+        if (!ParamMap::fromPattern(base, index, a)) continue;
+        if (base == ParamMap::kRate) {
+            // The rate shows its own text, whatever the show-info flag.
+            processPatternParamChange(base, index, value, kPatternStride, false);
+            return true;
+        }
+        if (base == ParamMap::kOctaves) textValue = static_cast<int>(value + 0.5);
+        if (base == ParamMap::kTranspose) textValue = static_cast<double>(std::lround(value));
+        processPatternParamChange(base, index, value, kPatternStride, false);
+        if (showInfo) showInfoString(index, textValue, false);
+        return true;
+    }
+    for (const int base : {ParamMap::kResetOnPatternReset, ParamMap::kDirection}) {
+        if (!ParamMap::fromLane(base, index, a)) continue;
+        processPatternParamChange(base, index, value, kLaneStride, true);
+        if (showInfo) showInfoString(index, value, false);
+        return true;
+    }
+    for (const StepLane& lane : kStepLanes) {
+        if (!ParamMap::fromStep(lane.base, index, a)) continue;
+        processPatternParamChange(lane.base, index, value, kStepStride, false);
+        // A restore shows the step editor afresh once every value is in (its last step): one
+        // look per value would redo the loop bar for each of them.
+        if (!plug->isRestoring()) plug->patternDataValuesUpdated(lane.laneId, a.step);
+        if (showInfo) showInfoString(index, value, false);
+        return true;
+    }
+    if (ParamMap::fromCCStep(index, a)) {
+        processPatternParamChange(ParamMap::kStepCC, index, value, kCCStepStride, false);
+        if (!plug->isRestoring()) plug->patternDataValuesUpdated(a.lane, a.step);
+        if (showInfo) showInfoString(index, value, false);
+        return true;
+    }
+    return false;
+}
+
 // Any thread.
 void UIEventHandler::OnParamChange(int index, double value) {
     const IParam* param = plug->GetParam(index);
@@ -94,38 +149,7 @@ void UIEventHandler::OnParamChange(int index, double value) {
     double textValue = value;
     Address a;
 
-    for (const int base : kPatternBlocks) {
-        if (!ParamMap::fromPattern(base, index, a)) continue;
-        if (base == ParamMap::kRate) {
-            // The rate shows its own text, whatever the show-info flag.
-            processPatternParamChange(base, index, value, kPatternStride, false);
-            return;
-        }
-        if (base == ParamMap::kOctaves) textValue = static_cast<int>(value + 0.5);
-        if (base == ParamMap::kTranspose) textValue = static_cast<double>(std::lround(value));
-        processPatternParamChange(base, index, value, kPatternStride, false);
-        if (showInfo) showInfoString(index, textValue, false);
-        return;
-    }
-    for (const int base : {ParamMap::kResetOnPatternReset, ParamMap::kDirection}) {
-        if (!ParamMap::fromLane(base, index, a)) continue;
-        processPatternParamChange(base, index, value, kLaneStride, true);
-        if (showInfo) showInfoString(index, value, false);
-        return;
-    }
-    for (const StepLane& lane : kStepLanes) {
-        if (!ParamMap::fromStep(lane.base, index, a)) continue;
-        processPatternParamChange(lane.base, index, value, kStepStride, false);
-        plug->patternDataValuesUpdated(lane.laneId, a.step);
-        if (showInfo) showInfoString(index, value, false);
-        return;
-    }
-    if (ParamMap::fromCCStep(index, a)) {
-        processPatternParamChange(ParamMap::kStepCC, index, value, kCCStepStride, false);
-        plug->patternDataValuesUpdated(a.lane, a.step);
-        if (showInfo) showInfoString(index, value, false);
-        return;
-    }
+    if (index < kPatternDataEnd && patternDataChange(index, value)) return;
 
     if (ParamMap::fromLaneSwitch(index, a)) {
         // The CC lanes' switches are read by the MIDI output itself: the stepper keeps none.

@@ -80,6 +80,8 @@ public:
 
 private:
     PatternEngine* keyArea(int t) const;
+    // OnParamChange for the pattern, lane, step and CC-step blocks; false for any other index.
+    bool patternDataChange(int index, double value);
     // The display text of a parameter for a value (its number when it has none).
     void displayText(int index, double value, char* out) const;
 

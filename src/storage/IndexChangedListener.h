@@ -19,4 +19,7 @@ public:
     virtual bool saveGZPreset(std::string* path, void* data) = 0;
     // Loads the gzip file at the path, of the given size in bytes.
     virtual void loadGZPreset(int size, std::string* path, std::string name) = 0;
+    // The file of a preset chosen to be loaded could not be read: the listener says so and shows
+    // again the name of what is loaded.
+    virtual void loadFailed() {}
 };

@@ -83,8 +83,10 @@ bool MainPresetBox::saveGZPreset(std::string* path, void* data) {
 
 void MainPresetBox::loadGZPreset(int, std::string* path, std::string name) {
     if (!path) return;
-    if (PresetLoader* loader = plug->getPresetLoader()) loader->requestFile(*path, name);
+    // Shown before the worker may answer: a load that fails puts back the name in effect, which
+    // must not be overwritten by the chosen one afterwards.
     indexChanged(name.c_str());
+    if (PresetLoader* loader = plug->getPresetLoader()) loader->requestFile(*path, name);
 }
 
 ChordMemoryPresetBox::ChordMemoryPresetBox(Halvo* plug) : PresetBoxBase(plug) {
@@ -93,8 +95,10 @@ ChordMemoryPresetBox::ChordMemoryPresetBox(Halvo* plug) : PresetBoxBase(plug) {
 }
 
 bool ChordMemoryPresetBox::saveChordMemoryPreset(const std::string& name) {
+    // The box names only a preset that exists: a failed write leaves it as it was.
+    if (!util->savePreset(name, -1, nullptr)) return false;
     setCurrentPresetName(name.c_str());
-    return util->savePreset(name, -1, nullptr);
+    return true;
 }
 
 bool ChordMemoryPresetBox::savePreset(std::vector<unsigned char>* out, void*) {
@@ -105,8 +109,34 @@ bool ChordMemoryPresetBox::savePreset(std::vector<unsigned char>* out, void*) {
     return true;
 }
 
+void MainPresetBox::loadFailed() {
+    plug->presetNotLoaded();
+}
+
+void ChordMemoryPresetBox::indexChanged(const char* name) {
+    {
+        std::lock_guard<std::mutex> lock(choiceMutex);
+        shownBeforeChoice = getShownName();
+    }
+    PresetBoxBase::indexChanged(name);
+}
+
+void ChordMemoryPresetBox::loadFailed() {
+    plug->chordMemoryPresetNotLoaded();
+    std::string before;
+    {
+        std::lock_guard<std::mutex> lock(choiceMutex);
+        before = shownBeforeChoice;
+    }
+    PresetBoxBase::indexChanged(before.c_str());
+}
+
 void ChordMemoryPresetBox::loadPreset(const std::vector<unsigned char>& bytes, std::string name) {
-    const PresetFile::ChordPreset preset = PresetFile::parseChordPreset(bytes.data(), bytes.size());
+    PresetFile::ChordPreset preset;
+    if (!PresetFile::parseChordPreset(bytes.data(), bytes.size(), &preset)) {
+        loadFailed();
+        return;
+    }
     {
         IPlugBase::IMutexLock lock(plug);
         PresetFile::applyChordPreset(preset, *plug->getEngine().chordMemory);

@@ -72,24 +72,35 @@ public:
     bool saveGZPreset(std::string* path, void* data) override;
     // Hands the file to the preset worker and shows the name.
     void loadGZPreset(int size, std::string* path, std::string name) override;
+    void loadFailed() override;
 };
 
 class ChordMemoryPresetBox : public PresetBoxBase {
 public:
     explicit ChordMemoryPresetBox(Halvo* plug);
-    // Shows the name as typed and writes the chord memory in the user folder.
+    // Writes the chord memory in the user folder and then shows the name as typed; false,
+    // showing nothing new, when it could not be written.
     bool saveChordMemoryPreset(const std::string& name);
 
     // The chord writer: the chord memory's slots (data is not used).
     bool savePreset(std::vector<unsigned char>* out, void* data) override;
-    // The chord reader: parsed whole, then applied under the plug-in's mutex.
+    // A chosen preset is shown at once; the name shown before comes back when it cannot be
+    // loaded.
+    void indexChanged(const char* name) override;
+    // The chord reader: parsed whole, then applied under the plug-in's mutex. A file that does
+    // not hold its layout changes nothing and says so.
     void loadPreset(const std::vector<unsigned char>& bytes, std::string name) override;
     bool saveGZPreset(std::string* path, void* data) override;
     void loadGZPreset(int, std::string*, std::string) override {}
+    void loadFailed() override;
 
 protected:
     // The state chunk carries the name the box shows.
     void nameShown(const std::string& name) override;
+
+private:
+    std::mutex choiceMutex;
+    std::string shownBeforeChoice = kNoPresetName; // under choiceMutex
 };
 
 // The gzip writer of both boxes: the ByteChunk's bytes compressed in memory and written whole.

@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 namespace PresetFile {
 
@@ -143,33 +144,27 @@ std::vector<unsigned char> writeChordPreset(const ChordMemory& memory) {
     return out;
 }
 
-ChordPreset parseChordPreset(const unsigned char* data, std::size_t n) {
-    ChordPreset preset;
+bool parseChordPreset(const unsigned char* data, std::size_t n, ChordPreset* out) {
     ChordReader reader(data, n);
     int count = 0;
-    if (!reader.get(&count)) return preset;
+    if (!reader.get(&count) || count < 0 || count > ChordMemory::kSlots) return false;
+    ChordPreset preset;
+    preset.slots.reserve(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
-        int baseKey = 0;
+        ChordPreset::Slot slot;
         int keyCount = 0;
-        if (!reader.get(&baseKey)) break;
-        const bool kept = i < ChordMemory::kSlots;
-        if (kept) {
-            preset.slots.emplace_back();
-            preset.slots.back().baseKey = baseKey;
-        }
-        if (!reader.get(&keyCount)) break;
-        bool cut = false;
+        if (!reader.get(&slot.baseKey) || !reader.get(&keyCount) || keyCount < 0 ||
+            keyCount > ChordMemoryNoteList::kChordCapacity)
+            return false;
         for (int k = 0; k < keyCount; ++k) {
             int key = 0;
-            if (!reader.get(&key)) {
-                cut = true;
-                break;
-            }
-            if (kept) preset.slots.back().keys.push_back(key);
+            if (!reader.get(&key)) return false;
+            slot.keys.push_back(key);
         }
-        if (cut) break;
+        preset.slots.push_back(std::move(slot));
     }
-    return preset;
+    if (out) *out = std::move(preset);
+    return true;
 }
 
 void applyChordPreset(const ChordPreset& preset, ChordMemory& memory) {

@@ -71,13 +71,15 @@ struct ChordPreset {
         int baseKey = 12;
         std::vector<int> keys;
     };
-    // At most 16: slots past the sixteenth are read and ignored.
+    // At most 16, with at most 8 keys each.
     std::vector<Slot> slots;
 };
 std::vector<unsigned char> writeChordPreset(const ChordMemory& memory);
-// Stops at the first value the bytes do not hold: the slots read whole so far stay, and a slot
-// cut in its keys keeps the keys read. A count of 0 or less gives no slot.
-ChordPreset parseChordPreset(const unsigned char* data, std::size_t n);
+// Reads a whole file into out. False, leaving out as it was, for a file that does not hold its
+// layout: the count missing or outside 0..16 (the chord memory's slots), a key count outside 0..8
+// (the keys a chord holds), or a value missing; such a file must change nothing. Bytes after the
+// last slot are ignored.
+bool parseChordPreset(const unsigned char* data, std::size_t n, ChordPreset* out);
 // Resets the chord memory and fills it; keys and base keys outside 0..127 are refused by the
 // chord memory itself.
 void applyChordPreset(const ChordPreset& preset, ChordMemory& memory);

@@ -175,7 +175,7 @@ void PresetUtil::makeCurrent(const std::string& name, const std::string* path, b
         currentName = name;
     }
     if (listener) listener->indexChanged(name.c_str());
-    if (load && path) loadPreset(name, *path);
+    if (load && path && !loadPreset(name, *path) && listener) listener->loadFailed();
 }
 
 std::string PresetUtil::getCurrentName() const {

@@ -132,6 +132,10 @@ void CommonPresetHandler::loadGZPreset(int size, std::string* path, std::string 
     if (box) box->loadGZPreset(size, path, std::move(name));
 }
 
+void CommonPresetHandler::loadFailed() {
+    if (box) box->loadFailed();
+}
+
 PresetHandler::PresetHandler(IPlugBase* plug, Engine* engine, IRECT rect, BitmapText* font,
                              const char* unused)
     : CommonPresetHandler(plug, engine, rect, font, ".k2", ".k2z", unused) {}

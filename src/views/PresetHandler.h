@@ -56,6 +56,7 @@ public:
     void loadPreset(const std::vector<unsigned char>& bytes, std::string name) override;
     bool saveGZPreset(std::string* path, void* data) override;
     void loadGZPreset(int size, std::string* path, std::string name) override;
+    void loadFailed() override;
 
 protected:
     Halvo* halvo() const;

@@ -2,6 +2,7 @@
 // library registered, and the host's way to it: the view component list (18), the Cocoa view (31)
 // and the view factory's view.
 #include "AUFixture.h"
+#include "support/BundleResources.h"
 
 #include "IGraphicsLinux.h"
 #include "IPlugAU_ViewFactory.h"
@@ -10,7 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -53,17 +53,7 @@ TEST(AUBundleResources, AreTheRegisteredBundlesContentsResources) {
 }
 
 TEST(AUBundleResources, TheQuiloAUBundleCarriesEveryGeneratedResource) {
-    namespace fs = std::filesystem;
-    const fs::path bundled = fs::path(QUILO_AU_BUNDLE) / "Contents" / "Resources";
-    int files = 0;
-    for (const fs::directory_entry& entry : fs::directory_iterator(QUILO_RESOURCE_DIR)) {
-        if (!entry.is_regular_file()) continue;
-        ++files;
-        const fs::path copy = bundled / entry.path().filename();
-        ASSERT_TRUE(fs::is_regular_file(copy)) << copy;
-        EXPECT_EQ(entry.file_size(), fs::file_size(copy)) << copy;
-    }
-    EXPECT_GT(files, 0);
+    ExpectBundleCarriesEveryResource(QUILO_AU_BUNDLE, QUILO_RESOURCE_DIR);
 }
 
 // With the QuiloAU bundle of this build registered, as the library registers it when it loads.

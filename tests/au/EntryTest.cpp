@@ -218,10 +218,15 @@ TEST_F(Entry, TheEditorShowsWhatTheHostSets) {
     auto* gain = new ValueControl(plug, IRECT(0, 0, 10, 10), TestPlugAU::kGain);
     editor->AttachControl(gain);
     plug->AttachGraphics(editor);
+    // The control follows at the editor's next tick (the plug-in's idle call), never on the
+    // thread that set the parameter.
     ASSERT_EQ(noErr, AudioUnitSetParameter(unit, TestPlugAU::kGain, kAudioUnitScope_Global, 0, 50.0f, 0));
+    plug->OnIdle();
     EXPECT_EQ(1.0, gain->value.load());
+    ASSERT_EQ(noErr, AudioUnitSetParameter(unit, TestPlugAU::kGain, kAudioUnitScope_Global, 0, -12.0f, 0));
     ASSERT_EQ(noErr, AudioUnitSetParameter(unit, TestPlugAU::kGain, kAudioUnitScope_Global, 0, -29.0f, 0));
-    EXPECT_DOUBLE_EQ(0.5, gain->value.load());
+    plug->OnIdle();
+    EXPECT_DOUBLE_EQ(0.5, gain->value.load()) << "the newest value";
 }
 
 TEST_F(Entry, ScheduledParametersApplyImmediateEventsUntilTheFirstError) {

@@ -4,6 +4,7 @@
 #include "support/StereoBufferList.h"
 
 #include <atomic>
+#include <algorithm>
 #include <thread>
 #include <vector>
 
@@ -266,23 +267,35 @@ OSStatus CountNotify(void*, AudioUnitRenderActionFlags*, const AudioTimeStamp*, 
 }
 
 // The render thread calls the fast-dispatch procedure while the host's main thread changes the
-// notifications and sets parameters.
+// notifications and sets parameters. A render never waits: one that finds the main thread
+// holding the mutex answers at once with silence, and the parameter set meanwhile reaches the
+// plug-in with the next render that gets the mutex.
 TEST_F(Rendering, NotificationsAndParametersChangeWhileTheRenderThreadRuns) {
     AudioUnitRenderProc renderProc = nullptr;
     ASSERT_EQ(noErr, get(kAudioUnitProperty_FastDispatch, kAudioUnitScope_Global, kAudioUnitRenderSelect,
                          &renderProc));
     std::atomic<bool> stop{false};
-    std::atomic<int> renders{0};
+    std::atomic<int> renders{0}, silent{0}, noisySkips{0};
+    StereoBuffers out;
+    Float64 sampleTime = 0;
+    auto render = [&] {
+        for (float* channel : out.data)
+            std::fill(channel, channel + kFrames, 5.0f);
+        const int before = plug->processed;
+        AudioUnitRenderActionFlags flags = 0;
+        const AudioTimeStamp ts = At(sampleTime);
+        EXPECT_EQ(noErr, renderProc(plug, &flags, &ts, 0, kFrames, &out.list));
+        sampleTime += kFrames;
+        renders.fetch_add(1);
+        if (plug->processed != before) return;
+        silent.fetch_add(1);
+        for (int c = 0; c < 2; ++c)
+            for (int f = 0; f < static_cast<int>(kFrames); ++f)
+                if (out.sample(c, f) != 0.0f) noisySkips.fetch_add(1);
+    };
     std::thread audio([&] {
-        StereoBuffers out;
-        Float64 sampleTime = 0;
-        while (!stop.load()) {
-            AudioUnitRenderActionFlags flags = 0;
-            const AudioTimeStamp ts = At(sampleTime);
-            EXPECT_EQ(noErr, renderProc(plug, &flags, &ts, 0, kFrames, &out.list));
-            sampleTime += kFrames;
-            renders.fetch_add(1);
-        }
+        while (!stop.load())
+            render();
     });
     for (int i = 0; i < 300 || renders.load() < 50; ++i) {
         ASSERT_EQ(noErr, AudioUnitAddRenderNotify(unit, CountNotify, nullptr));
@@ -290,9 +303,19 @@ TEST_F(Rendering, NotificationsAndParametersChangeWhileTheRenderThreadRuns) {
                                                -1.0f * (i % 70), 0));
         ASSERT_EQ(noErr, AudioUnitRemoveRenderNotify(unit, CountNotify, nullptr));
     }
+    ASSERT_EQ(noErr, AudioUnitSetParameter(unit, TestPlugAU::kGain, kAudioUnitScope_Global, 0, -33.0f, 0));
     stop.store(true);
     audio.join();
-    EXPECT_EQ(renders.load(), plug->processed);
+    EXPECT_EQ(renders.load(), plug->processed + silent.load());
+    EXPECT_EQ(0, noisySkips.load()) << "a render that found the mutex held is silent";
+
+    // With the mutex free the next render plays, and the plug-in has heard the last value.
+    const int before = plug->processed;
+    render();
+    EXPECT_EQ(before + 1, plug->processed);
+    EXPECT_DOUBLE_EQ(-33.0, plug->GetParam(TestPlugAU::kGain)->Value());
+    ASSERT_FALSE(plug->calls.empty());
+    EXPECT_EQ("change 0", plug->calls.back());
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "AUMidiOutput.h"
 #include "AUPlayer.h"
 #include "IMidiOutput.h"
+#include "RestoreDuringRenders.h"
 #include "support/StereoBufferList.h"
 
 #include <gtest/gtest.h>
@@ -115,12 +116,24 @@ TEST_F(QuiloAUPlaying, TheClassInfoNamesTheUnitAndCarriesTheDefaultState) {
     CFRelease(state);
 }
 
-// Each dictionary is refused before or while its data is read, and the state stays byte for byte
-// what it was.
+// Each dictionary is refused before or while its data is read, and the user's state stays byte
+// for byte what it was: also when the data is a damaged copy of that state.
 TEST_F(QuiloAUPlaying, RefusedDictionariesChangeNothing) {
     ASSERT_EQ(noErr, AudioUnitInitialize(unit));
+    // The user's state: Gate T1 P1 and Rate T2 P4 moved.
+    ASSERT_EQ(noErr, AudioUnitSetParameter(unit, 29, kGlobal, 0, 60.0f, 0));
+    ASSERT_EQ(noErr, AudioUnitSetParameter(unit, 140, kGlobal, 0, 5.0f, 0));
     CFDictionaryRef saved = saveState(unit);
     const std::vector<UInt8> before = bytesOf(saved);
+    // The chord count lies at bytes 631-634 of the data.
+    ASSERT_EQ(std::vector<UInt8>(before.begin() + 631, before.begin() + 635),
+              (std::vector<UInt8>{16, 0, 0, 0}));
+    auto damaged = [&before](size_t size, SInt32 chordCount) {
+        std::vector<UInt8> bytes = before;
+        std::memcpy(bytes.data() + 631, &chordCount, sizeof chordCount);
+        return CFDataCreate(nullptr, bytes.data(), static_cast<CFIndex>(size));
+    };
+    const size_t whole = before.size();
     auto withValue = [saved](const char* key, CFTypeRef value) {
         CFMutableDictionaryRef copy = CFDictionaryCreateMutable(nullptr, 0, &kCFTypeDictionaryKeyCallBacks,
                                                                 &kCFTypeDictionaryValueCallBacks);
@@ -147,6 +160,12 @@ TEST_F(QuiloAUPlaying, RefusedDictionariesChangeNothing) {
         {"no data", [&] { return withValue("data", nullptr); }},
         {"data 00 00 00 06", [&] { return withValue("data", CFDataCreate(nullptr, shortChunk, 4)); }},
         {"data of 2 bytes", [&] { return withValue("data", CFDataCreate(nullptr, shortChunk, 2)); }},
+        {"chord count 0x7FFFFFFF", [&] { return withValue("data", damaged(whole, 0x7FFFFFFF)); }},
+        {"chord count -1", [&] { return withValue("data", damaged(whole, -1)); }},
+        {"chord count 17", [&] { return withValue("data", damaged(whole, 17)); }},
+        {"cut to 1,000 bytes", [&] { return withValue("data", damaged(1000, 16)); }},
+        {"cut to half", [&] { return withValue("data", damaged(whole / 2, 16)); }},
+        {"cut to 100 bytes", [&] { return withValue("data", damaged(100, 16)); }},
         {"type as a string",
          [&] {
              return withValue("type", CFStringCreateWithCString(nullptr, "aumu", kCFStringEncodingUTF8));
@@ -427,8 +446,50 @@ TEST_F(QuiloAUPlaying, RendersStaySilentAndSendTheArpeggioInAHostsLoop) {
     EXPECT_EQ(17, noteOns);
 }
 
+// A restore while the arpeggio plays: renders that come while the restore holds the unit come
+// back at once, silent and sending nothing, and the keys released there (MIDI on the render
+// thread) are let go with the next render: the arpeggio stops and every note ends.
+TEST_F(QuiloAUPlaying, RendersDuringARestoreReturnAtOnceAndTheKeysReleasedThereEndTheirNotes) {
+    AUPlayer player(unit);
+    ASSERT_EQ(noErr, player.prepare(48000.0, 64));
+    AUPlayer::Transport transport;
+    transport.playing = true;
+    player.setTransport(transport);
+    CFDictionaryRef state = saveState(unit);
+    ASSERT_NE(nullptr, state);
+    for (int key : {48, 52, 55})
+        ASSERT_EQ(noErr, player.midi(0x90, static_cast<UInt32>(key), 100));
+    for (int i = 0; i < 64; ++i)
+        ASSERT_EQ(noErr, player.renderNext());
+    ASSERT_GT(NoteOns(sent()), 0) << "the arpeggio plays before the restore";
+
+    const int sentBefore = recorder->Count();
+    int sentDuring = -1;
+    const RendersDuringRestore seen = RestoreWhileRendering(unit, player, state, 8, [&] {
+        for (int key : {48, 52, 55})
+            EXPECT_EQ(noErr, player.midi(0x80, static_cast<UInt32>(key), 0, 10));
+        sentDuring = recorder->Count();
+    });
+    CFRelease(state);
+    EXPECT_EQ(noErr, seen.restored);
+    ASSERT_TRUE(seen.returnedWhileHeld) << "a render waited for the restore";
+    EXPECT_EQ(0, seen.failedRenders);
+    EXPECT_EQ(0, seen.noisyBlocks);
+    EXPECT_EQ(sentBefore, sentDuring) << "nothing is sent while the restore holds the unit";
+
+    // The next render lets the keys go; a bar later no new note has started and none sounds.
+    ASSERT_EQ(noErr, player.renderNext());
+    const int noteOnsAfterRelease = NoteOns(sent());
+    for (int i = 0; i < 750; ++i)
+        ASSERT_EQ(noErr, player.renderNext());
+    EXPECT_EQ(noteOnsAfterRelease, NoteOns(sent())) << "the keys released during the restore are up";
+    EXPECT_EQ(0, NotesStillSounding(sent())) << "every note that played has ended";
+}
+
 // One thread renders 20,000 blocks while the other plays, changes programs, automates, resizes
-// and saves and restores; afterwards every note that was sent has been released.
+// and saves and restores; afterwards every note that was sent has been released. Renders that
+// find the main thread in the unit answer at once and play nothing, so a key held from the start
+// makes sure notes play.
 TEST(QuiloAURenderThread, RendersAnswerZeroWhileTheMainThreadChangesEverything) {
     AUHost host;
     ASSERT_TRUE(host.load(QUILO_AU_LIBRARY)) << host.error();
@@ -447,6 +508,10 @@ TEST(QuiloAURenderThread, RendersAnswerZeroWhileTheMainThreadChangesEverything) 
     player.setTransport(transport);
     // The main thread's block sizes replace the buffers the unit lends for a render.
     player.setReadsOutput(false);
+
+    ASSERT_EQ(noErr, player.midi(0x90, 48, 100, 0));
+    for (int i = 0; i < 64; ++i)
+        ASSERT_EQ(noErr, player.renderNext(64));
 
     constexpr int kRenders = 20000;
     std::atomic<bool> started{false}, done{false};
@@ -483,8 +548,9 @@ TEST(QuiloAURenderThread, RendersAnswerZeroWhileTheMainThreadChangesEverything) 
     }
     renderThread.join();
     EXPECT_EQ(0, failures.load());
-    EXPECT_EQ(kRenders, player.renders());
+    EXPECT_EQ(kRenders + 64, player.renders());
 
+    ASSERT_EQ(noErr, control.midi(0x80, 48, 0, 0));
     ASSERT_EQ(noErr, control.midi(0xB0, 123, 0, 0));
     ASSERT_EQ(noErr, player.renderNext(64));
     ASSERT_LT(recorder->Count(), 1 << 21) << "the recorder filled up";

@@ -10,7 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <unistd.h>
 
@@ -151,9 +153,11 @@ TEST_F(VirtualOutput, WhereALSACannotMakeItsClientThePlugInRunsWithHostOnly) {
     Session session;
     const std::string printed = ::testing::internal::GetCapturedStderr();
     ASSERT_TRUE(session.plug());
-    EXPECT_NE(std::string::npos,
-              printed.find("\nMidiOutAlsa::initialize: error creating ALSA sequencer client object.\n\n"))
-        << printed;
+    // One message, in the library's error format: neither ALSA's own line nor the library's text
+    // before ours.
+    EXPECT_EQ(std::string("\nQuilo has no virtual MIDI output: the ALSA sequencer does not open (") +
+                  std::strerror(ENOENT) + ")\n\n",
+              printed);
     EXPECT_FALSE(session.plug()->hasVirtualOutput());
     EXPECT_EQ(nullptr, session.plug()->GetMidiOutput());
     EXPECT_EQ(std::vector<std::string>{"Host"}, Texts(session.plug()->GetParam(ParamMap::kMidiOutput)));

@@ -3,13 +3,15 @@
 // it is, the input gzip-compressed, or a 606-byte header from the input before the instance's own
 // state with bytes of it changed by the input (plain, or compressed and cut). Checks: the preset
 // texts stay terminated; a preset that is not applied leaves state and texts exactly as they
-// were; an applied one takes the header's texts.
+// were, says so and leaves the main box naming the preset in effect; an applied one takes the
+// header's texts.
 #include "fuzz/FuzzInput.h"
 #include "fuzz/ScratchSupport.h"
 
 #include "FileResource.h"
 #include "Halvo.h"
 #include "IPlugStructs.h"
+#include "PresetBoxes.h"
 #include "PresetFile.h"
 #include "PresetLoader.h"
 #include "QuiloIdentity.h"
@@ -87,6 +89,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(out.good(), "cannot write %s", path.c_str());
     }
 
+    // Status texts appear once processing has started.
+    h.runBlock(64);
     const std::string stateBefore = stateOf(h);
     const Texts textsBefore = textsOf(h);
     const bool applied =
@@ -95,6 +99,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!applied) {
         FUZZ_CHECK(textsAfter == textsBefore, "a preset not applied changed the texts");
         FUZZ_CHECK(stateOf(h) == stateBefore, "a preset not applied changed the state");
+        FUZZ_CHECK(h.getStatusText() == "Preset could not be loaded", "status %s", h.getStatusText().c_str());
+        const std::string inEffect =
+            textsBefore.name.empty() ? PresetBoxBase::kNoPresetName : textsBefore.name;
+        FUZZ_CHECK(h.getMainPresetBox()->getShownName() == inEffect, "the box shows %s",
+                   h.getMainPresetBox()->getShownName().c_str());
     } else {
         std::string content;
         std::string p = path;

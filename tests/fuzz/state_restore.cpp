@@ -1,10 +1,11 @@
 // Fuzz target: the whole state chunk a host or a preset file hands to Halvo::UnserializeState,
 // with the skip flag on and off. The input is either the chunk itself or a list of changes to a
 // real saved chunk of version 0 to 5 (integers, bytes and doubles anywhere, bytes inserted or
-// taken out, a cut). After the restore every parameter lies within its range, every CC number
-// in -1..127, every looper range inside the pattern and every chord key in 0..127; a few blocks
-// with held notes then send nothing but MIDI, and after an all-notes-off no note is left
-// sounding.
+// taken out, a cut). A chunk is taken whole or refused: a refused one leaves the saved state
+// byte for byte as it was, and a version-5 chunk is taken only with all its parameter values.
+// After the restore every parameter lies within its range, every CC number in -1..127, every
+// looper range inside the pattern and every chord key in 0..127; a few blocks with held notes
+// then send nothing but MIDI, and after an all-notes-off no note is left sounding.
 #include "fuzz/FuzzInput.h"
 #include "fuzz/ScratchSupport.h"
 #include "plugin/HalvoHarness.h"
@@ -35,6 +36,12 @@ int intAt(const Bytes& b, size_t at) {
     int v;
     std::memcpy(&v, b.data() + at, sizeof v);
     return v;
+}
+
+Bytes stateOf(Halvo& h) {
+    ByteChunk chunk;
+    FUZZ_CHECK(h.SerializeState(&chunk), "SerializeState");
+    return Bytes(chunk.Data(), chunk.Data() + chunk.Size());
 }
 
 // A saved block of each version 0 to 5 with something in every kind of field: chords, CC
@@ -240,8 +247,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     ByteChunk chunk;
     chunk.PutBytes(bytes.data(), static_cast<int>(bytes.size()));
+    const Bytes before = stateOf(*p.halvo);
     const int result = p.halvo->UnserializeState(&chunk, 0, skipFlagged);
     FUZZ_CHECK(result == 0 || result == 1, "restore answered %d", result);
+    if (result == 0) FUZZ_CHECK(stateOf(*p.halvo) == before, "a refused chunk changed the state");
+    const bool version5 = bytes.size() >= 4 && (intAt(bytes, 0) == StateChunk::kVersion ||
+                                                intAt(bytes, 0) == StateChunk::kVersion << 24);
+    const size_t values = 8 * static_cast<size_t>(ParamMap::kCount);
+    FUZZ_CHECK(result == 0 || !version5 || bytes.size() >= values + 4 + StateChunk::kFixedHead,
+               "a version-5 chunk of %zu bytes was taken", bytes.size());
     FUZZ_CHECK(!p.halvo->isRestoring(), "still restoring");
     FUZZ_CHECK(p.halvo->getStatusText() == Halvo::kWelcomeText, "status %s",
                p.halvo->getStatusText().c_str());

@@ -283,7 +283,7 @@ TEST(Surface, StrictDrawingDrawsWhatMeetsTheRectangleAndCleansEverything) {
     EXPECT_TRUE(g->GetControl(0)->dirty);
     EXPECT_EQ(g->GetDrawRect(), r);
     ASSERT_EQ(view->presented.size(), 1u);
-    EXPECT_EQ(IGraphicsLinux::FromView(view->presented[0], 300), IRECT(0, 0, 51, 51));
+    EXPECT_EQ(IGraphicsLinux::FromView(view->presented[0], 300), r) << "exactly the pixels drawn";
 }
 
 TEST(Surface, ATickPresentsTheChangedControlTwiceThenNothing) {
@@ -307,14 +307,15 @@ TEST(Surface, ATickPresentsTheChangedControlTwiceThenNothing) {
     g->SetParameterFromPlug(3, 0.7, true);
     for (int tick = 0; tick < 3; ++tick)
         g->OnTimer();
-    const ViewArea expected = IGraphicsLinux::ToView(IRECT(100, 50, 121, 61), 300);
+    // The control's own pixels, not one column or row beyond (view origin bottom-left).
     ASSERT_EQ(view->presented.size(), 2u);
     for (const ViewArea& v : view->presented) {
-        EXPECT_EQ(v.x, expected.x);
-        EXPECT_EQ(v.y, expected.y);
-        EXPECT_EQ(v.w, expected.w);
-        EXPECT_EQ(v.h, expected.h);
+        EXPECT_EQ(v.x, 100);
+        EXPECT_EQ(v.y, 300 - 60);
+        EXPECT_EQ(v.w, 20);
+        EXPECT_EQ(v.h, 10);
     }
+    EXPECT_EQ(g->GetDrawRect(), IRECT(100, 50, 120, 60));
     EXPECT_EQ(plug.log, (Log{"bg draw", "2 draw", "bg draw", "2 draw"}));
 }
 

@@ -56,8 +56,7 @@ std::vector<Packet> Decode(const MIDIPacketList* list) {
 void MidiFXFixture::SetUp() {
     CFBundleSetMainBundleIdentifier("com.example.midifxhost");
     mLiveBefore = CFGetLiveObjectCount();
-    const ComponentDescription quiloFX{0x61756D69 /* 'aumi' */, 0x61727078 /* 'arpx' */,
-                                       0x484C564F /* 'HLVO' */, 0, 0};
+    const ComponentDescription quiloFX = QuiloFXDescription();
     ASSERT_EQ(noErr, OpenComponentWithEntry(&quiloFX, IPlugAU::IPlugAUEntry, &unit));
     mPlug = static_cast<IPlugAU*>(GetComponentInstanceStorage(unit));
     ASSERT_NE(nullptr, mPlug);

@@ -11,6 +11,12 @@
 #include <functional>
 #include <vector>
 
+// Quilo as a host finds the MIDI effect: 'aumi' 'arpx' 'HLVO'.
+inline ComponentDescription QuiloFXDescription() {
+    return ComponentDescription{0x61756D69 /* 'aumi' */, 0x61727078 /* 'arpx' */, 0x484C564F /* 'HLVO' */, 0,
+                                0};
+}
+
 // What the entry makes: Halvo unless a test says otherwise.
 extern std::function<IPlugAU*()> gMakeMidiFX;
 

@@ -284,8 +284,10 @@ TEST(EditorAssembly, MidiLearnDrivesTheControlItsSlotNames) {
     e.halvo().setPendingMidiLearnControl(volumeKnob);
     e.plug->in(0, 0xB0, 20, 127);
     EXPECT_EQ(e.plug->param(midiLearnSlot(20)), volumeKnob);
-    EXPECT_EQ(e.at(volumeKnob)->value, 1.0);
     EXPECT_EQ(e.plug->param(kGlobalVolume), e.halvo().GetParam(kGlobalVolume)->GetMax());
+    // The knob follows at the editor's next tick: MIDI input never touches the editor.
+    e.g->OnTimer();
+    EXPECT_EQ(e.at(volumeKnob)->value, 1.0);
     // A slot naming an index past the list learns nothing and lets the message pass.
     e.plug->setParam(midiLearnSlot(21), 60000);
     e.plug->take();

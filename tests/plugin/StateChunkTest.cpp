@@ -414,7 +414,8 @@ TEST_F(StateChunkTest, OldLayoutRule) {
     }
 }
 
-TEST_F(StateChunkTest, MalformedChunksAreLimited) {
+// Values a block may hold out of their ranges are limited; the chunk is taken.
+TEST_F(StateChunkTest, OutOfRangeValuesAreLimited) {
     Plug a;
     setUpA(*a.halvo);
     const Bytes saved = save(*a.halvo);
@@ -425,10 +426,6 @@ TEST_F(StateChunkTest, MalformedChunksAreLimited) {
         void (*change)(Bytes&, const Layout&, double);
     };
     const Case cases[] = {
-        {"17 chords", [](Bytes& b, const Layout&, double) { putInt(b, 631, 17); }},
-        {"chord count 0x7FFFFFFF", [](Bytes& b, const Layout&, double) { putInt(b, 631, 0x7FFFFFFF); }},
-        {"key count 0x7FFFFFFF", [](Bytes& b, const Layout&, double) { putInt(b, 663, 0x7FFFFFFF); }},
-        {"negative counts", [](Bytes& b, const Layout&, double) { putInt(b, 663, -5); }},
         {"key -5", [](Bytes& b, const Layout&, double) { putInt(b, 667, -5); }},
         {"base -1000", [](Bytes& b, const Layout&, double) { putInt(b, 659, -1000); }},
         {"CC 200", [](Bytes& b, const Layout& at, double) { putInt(b, at.ccTable, 200); }},
@@ -451,23 +448,71 @@ TEST_F(StateChunkTest, MalformedChunksAreLimited) {
         expectCleanBlocks(b);
     }
     {
-        // Chords past the 16 slots are read and skipped: what follows them is still found.
-        Bytes chunk = saved;
-        putInt(chunk, 631, 17);
-        const Bytes extra = {3, 0, 0, 0, 1, 0, 0, 0, 9, 0, 0, 0};
-        chunk.insert(chunk.begin() + at.ccTable, extra.begin(), extra.end());
-        Plug b;
-        ASSERT_EQ(restore(*b.halvo, chunk), 1);
-        EXPECT_EQ(b.halvo->ccNumbers[0][2], 74);
-        EXPECT_EQ(value(*b.halvo, pattern(kGate, 0, 0)), 40.0);
-    }
-    {
         Bytes chunk = saved;
         putInt(chunk, at.loopers + 9 * 3 + 4, 40);
         Plug b;
         ASSERT_EQ(restore(*b.halvo, chunk), 1);
         const ControlLooper* looper = stepper(*b.halvo, 0)->getControlLooper(0, 3);
         EXPECT_EQ((std::vector<int>{looper->getStart(), looper->getEnd()}), (std::vector<int>{0, 32}));
+    }
+}
+
+// A chunk that does not hold its own layout is refused before anything changes: the answer is 0
+// and the user's state stays byte for byte what it was.
+TEST_F(StateChunkTest, DamagedChunksChangeNothing) {
+    Plug a;
+    setUpA(*a.halvo);
+    const Bytes saved = save(*a.halvo);
+    const Layout at = layoutOf(saved);
+    // Chord 3 holds three keys: its key count lies at 663.
+    ASSERT_EQ(intAt(saved, 663), 3);
+    auto changed = [&saved](int offset, int v) {
+        Bytes b = saved;
+        putInt(b, offset, v);
+        return b;
+    };
+    auto cut = [](const Bytes& b, size_t n) { return Bytes(b.begin(), b.begin() + static_cast<long>(n)); };
+    Bytes seventeen = changed(631, 17);
+    const Bytes extra = {3, 0, 0, 0, 1, 0, 0, 0, 9, 0, 0, 0};
+    seventeen.insert(seventeen.begin() + at.ccTable, extra.begin(), extra.end());
+    const Bytes v4 = asVersion(saved, 4);
+    const Bytes v1 = asVersion(saved, 1);
+    struct Case {
+        const char* name;
+        Bytes chunk;
+    };
+    const Case cases[] = {
+        {"chord count 0x7FFFFFFF", changed(631, 0x7FFFFFFF)},
+        {"chord count -1", changed(631, -1)},
+        {"chord count 17", changed(631, 17)},
+        {"17 whole chord records", seventeen},
+        {"key count 0x7FFFFFFF", changed(663, 0x7FFFFFFF)},
+        {"key count -5", changed(663, -5)},
+        {"key count 9", changed(663, 9)},
+        {"cut to 1,000 bytes", cut(saved, 1000)},
+        {"cut to half", cut(saved, saved.size() / 2)},
+        {"cut to 100 bytes", cut(saved, 100)},
+        {"one parameter value short", cut(saved, saved.size() - 8)},
+        {"one byte short", cut(saved, saved.size() - 1)},
+        {"version 4 cut in the looper records", cut(v4, static_cast<size_t>(at.loopers) + 100)},
+        {"version 4 cut in the second setting", cut(v4, static_cast<size_t>(at.settings) + 12)},
+        {"version 1 cut in the CC table", cut(v1, static_cast<size_t>(at.ccTable) + 3)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Plug b;
+        hostSets(*b.halvo, pattern(kGate, 0, 0), -50.0);
+        hostSets(*b.halvo, keyArea(kKeyAreaEndNote, 1), 90);
+        b.halvo->getEngine().chordMemory->enableKeyInChord(2, 5, true);
+        b.block();
+        const Bytes before = save(*b.halvo);
+        EXPECT_EQ(restore(*b.halvo, c.chunk), 0);
+        EXPECT_EQ(save(*b.halvo), before);
+        EXPECT_EQ(b.halvo->getStatusText(), "-- WELCOME --");
+        EXPECT_FALSE(b.halvo->isRestoring());
+        EXPECT_TRUE(b.halvo->getRouter()->showInfo);
+        // The engine plays what it played: the gate of key area 1, pattern 1 as set.
+        EXPECT_EQ(static_cast<double>(stepper(*b.halvo, 0)->getPatternParameters(0)->gate), -0.5);
     }
 }
 
@@ -498,21 +543,28 @@ TEST_F(StateChunkTest, StoredCommandsAndLearnSlots) {
     EXPECT_EQ(harness::texts(b.take()), (std::vector<std::string>{"B0 07 10 @0"}));
 }
 
+// A version-5 chunk holds all its parameter values; an older one may end anywhere in them (an
+// older writer stored fewer), and the parameters past the cut keep their reset values.
 TEST_F(StateChunkTest, CutChunks) {
     Plug a;
     setUpA(*a.halvo);
     const Bytes saved = save(*a.halvo);
+    const Bytes v4 = asVersion(saved, 4);
+    const size_t params = static_cast<size_t>(layoutOf(v4).params);
     struct Case {
-        int size;
+        const Bytes* chunk;
+        size_t size;
         int result;
     };
-    for (const Case c : {Case{0, 0}, Case{3, 0}, Case{600, 0}, Case{634, 0}, Case{635, 1}, Case{700, 1},
-                         Case{900, 1}, Case{8000, 1}, Case{200000, 1}}) {
+    for (const Case c :
+         {Case{&saved, 0, 0}, Case{&saved, 3, 0}, Case{&saved, 634, 0}, Case{&saved, 900, 0},
+          Case{&saved, 200000, 0}, Case{&v4, params, 1}, Case{&v4, params + 3, 1}, Case{&v4, 200000, 1}}) {
         SCOPED_TRACE(c.size);
         Plug b;
         hostSets(*b.halvo, pattern(kGate, 0, 0), -50.0);
         const Bytes before = save(*b.halvo);
-        EXPECT_EQ(restore(*b.halvo, Bytes(saved.begin(), saved.begin() + c.size)), c.result);
+        EXPECT_EQ(restore(*b.halvo, Bytes(c.chunk->begin(), c.chunk->begin() + static_cast<long>(c.size))),
+                  c.result);
         if (!c.result) {
             EXPECT_EQ(save(*b.halvo), before);
             continue;
@@ -520,6 +572,7 @@ TEST_F(StateChunkTest, CutChunks) {
         expectValidState(*b.halvo);
         // Parameters past the cut keep their reset values.
         EXPECT_EQ(value(*b.halvo, kSceneEnd), 15);
+        EXPECT_EQ(b.halvo->ccNumbers[0][2], 74);
         expectCleanBlocks(b);
     }
 }

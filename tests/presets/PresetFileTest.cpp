@@ -154,14 +154,18 @@ TEST_F(ChordPresetFile, WritesCountThenBaseKeyCountAndRisingKeysPerSlot) {
     // Read back into a fresh memory: the same bytes again.
     Engine other;
     ChordMemory& copy = *new ChordMemory(&other);
-    PresetFile::applyChordPreset(PresetFile::parseChordPreset(out.data(), out.size()), copy);
+    PresetFile::ChordPreset preset;
+    ASSERT_TRUE(PresetFile::parseChordPreset(out.data(), out.size(), &preset));
+    PresetFile::applyChordPreset(preset, copy);
     EXPECT_EQ(PresetFile::writeChordPreset(copy), out);
 }
 
-TEST_F(ChordPresetFile, ReaderKeepsWhatTheBytesHoldAndNothingElse) {
+// A file is taken whole or not at all: one that does not hold its layout changes nothing.
+TEST_F(ChordPresetFile, ReaderTakesAWholeFileOrNothing) {
     struct Case {
         const char* what;
         std::vector<unsigned char> bytes;
+        bool taken;
         // Per slot 0..2: base key and keys expected; other slots stay reset.
         std::vector<std::vector<int>> slots;
     };
@@ -173,26 +177,46 @@ TEST_F(ChordPresetFile, ReaderKeepsWhatTheBytesHoldAndNothingElse) {
     };
     std::vector<unsigned char> seventeen = ints({17});
     for (int s = 0; s < 17; ++s) {
-        const auto slot = ints({s == 16 ? 99 : 12, 1, s == 16 ? 70 : 40});
+        const auto slot = ints({12, 1, 40});
         seventeen.insert(seventeen.end(), slot.begin(), slot.end());
     }
     const Case cases[] = {
-        {"empty file", {}, {}},
-        {"count zero", ints({0, 50, 1, 60}), {}},
-        {"negative count", ints({-5, 50, 1, 60}), {}},
-        {"huge count, three slots",
+        {"count zero", ints({0, 50, 1, 60}), true, {}},
+        {"two slots, then more bytes",
+         join({ints({2, 50, 1, 60, 51, 2, 61, 65}), {0x41}}),
+         true,
+         {{50, 60}, {51, 61, 65}}},
+        {"keys and base keys out of range refused by the chords",
+         ints({2, 200, 3, -1, 128, 64, 7, 0}),
+         true,
+         {{12, 64}, {7}}},
+        {"empty file", {}, false, {}},
+        {"negative count", ints({-5, 50, 1, 60}), false, {}},
+        {"count 0x7FFFFFFF, three slots",
          join({ints({0x7FFFFFFF}), ints({50, 1, 60}), ints({51, 2, 61, 65}), ints({52, 0})}),
-         {{50, 60}, {51, 61, 65}, {52}}},
+         false,
+         {}},
+        {"seventeen slots", seventeen, false, {}},
+        {"key count -1", ints({1, 50, -1}), false, {}},
+        {"key count 9", join({ints({1, 50, 9}), ints({60, 61, 62, 63, 64, 65, 66, 67, 68})}), false, {}},
+        {"key count 0x7FFFFFFF", ints({1, 50, 0x7FFFFFFF, 60}), false, {}},
         {"cut inside the second slot's keys",
-         join({ints({16, 50, 1, 60, 51, 3, 61}), {0x41, 0x00}}),
-         {{50, 60}, {51, 61}}},
-        {"cut inside a value", join({ints({16, 50}), {0x01}}), {{50}}},
-        {"keys and base keys out of range refused", ints({2, 200, 3, -1, 128, 64, 7, 0}), {{12, 64}, {7}}},
+         join({ints({2, 50, 1, 60, 51, 3, 61}), {0x41, 0x00}}),
+         false,
+         {}},
+        {"cut inside a value", join({ints({16, 50}), {0x01}}), false, {}},
     };
     for (const Case& c : cases) {
+        memory.resetAll();
         memory.setChordBaseKey(5, 90);
         memory.enableKeyInChord(5, 90, true);
-        PresetFile::applyChordPreset(PresetFile::parseChordPreset(c.bytes.data(), c.bytes.size()), memory);
+        PresetFile::ChordPreset preset;
+        ASSERT_EQ(PresetFile::parseChordPreset(c.bytes.data(), c.bytes.size(), &preset), c.taken) << c.what;
+        if (!c.taken) {
+            EXPECT_TRUE(preset.slots.empty()) << c.what;
+            continue;
+        }
+        PresetFile::applyChordPreset(preset, memory);
         for (int s = 0; s < ChordMemory::kSlots; ++s) {
             std::vector<int> got = {memory.getChord(s)->getBaseKey()};
             for (const Note* n : memory.getChord(s)->getSortedNotes())
@@ -202,9 +226,4 @@ TEST_F(ChordPresetFile, ReaderKeepsWhatTheBytesHoldAndNothingElse) {
             EXPECT_EQ(got, want) << c.what << ", slot " << s;
         }
     }
-    // Slots past the sixteenth are read and ignored.
-    PresetFile::applyChordPreset(PresetFile::parseChordPreset(seventeen.data(), seventeen.size()), memory);
-    EXPECT_EQ(memory.getChord(15)->getBaseKey(), 12);
-    EXPECT_TRUE(memory.isChordKeyEnabled(15, 40));
-    EXPECT_FALSE(memory.isChordKeyEnabled(15, 70));
 }

@@ -14,7 +14,10 @@
 #include <zlib.h>
 
 #include <atomic>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
@@ -33,6 +36,18 @@ std::string decompressed(const std::string& relative) {
     ByteChunk chunk;
     if (!FileResource().decompress_one_file(&path, 0, &chunk)) return "<unreadable>";
     return std::string(reinterpret_cast<const char*>(chunk.Data()), static_cast<std::size_t>(chunk.Size()));
+}
+
+// A damaged copy of a file's content.
+struct Damaged {
+    const char* what;
+    std::string bytes;
+};
+
+// The bytes with a little-endian int32 written at the offset.
+std::string withInt32(std::string bytes, std::size_t at, std::int32_t v) {
+    std::memcpy(&bytes[at], &v, sizeof v);
+    return bytes;
 }
 
 std::string serialized(Halvo& plug) {
@@ -189,6 +204,87 @@ TEST_F(PresetLoading, AStateLessOrDamagedFileChangesNothingButTheStatus) {
     EXPECT_EQ(volume(), 77.0);
 }
 
+// A preset whose state does not hold its layout is refused whole: the user's state, the texts
+// and the box's name stay, and the status says so.
+TEST_F(PresetLoading, APresetWithADamagedStateChangesNothing) {
+    savePresetWithVolume("Good", 77.0);
+    const std::string goodContent = decompressed(kMarkerPath + "Good.k2z");
+    const std::string header = goodContent.substr(0, PresetFile::kHeaderSize);
+    const std::string state = goodContent.substr(PresetFile::kHeaderSize);
+    // The chord count lies at 631 of the state, the first chord's key count at 639.
+    auto withInt = [&state](std::size_t at, std::int32_t v) { return withInt32(state, at, v); };
+    const Damaged cases[] = {
+        {"chord count 0x7FFFFFFF", withInt(631, 0x7FFFFFFF)},
+        {"chord count -1", withInt(631, -1)},
+        {"chord count 17", withInt(631, 17)},
+        {"key count 0x7FFFFFFF", withInt(639, 0x7FFFFFFF)},
+        {"key count -1", withInt(639, -1)},
+        {"cut to 1,000 bytes", state.substr(0, 1000)},
+        {"cut to half", state.substr(0, state.size() / 2)},
+        {"cut to 100 bytes", state.substr(0, 100)},
+    };
+    // The user's own state, away from the preset's.
+    setVolume(33.0);
+    plug->GetParam(ParamMap::pattern(ParamMap::kGate, 0, 0))->SetLimited(55.0);
+    plug->OnParamChange(ParamMap::pattern(ParamMap::kGate, 0, 0));
+    plug->getEngine().chordMemory->enableKeyInChord(0, 4, true);
+    const std::string before = serialized(*plug);
+    for (const Damaged& c : cases) {
+        const std::string path = testsupport::root() + kMarkerPath + "Bad.k2z";
+        testsupport::writeGzip(path, header + c.bytes);
+        plug->setStausbarText("-- WELCOME --");
+        // As the menu hands a chosen file to the box.
+        std::string chosen = path;
+        plug->getMainPresetBox()->loadGZPreset(0, &chosen, "Bad");
+        plug->getPresetLoader()->waitUntilIdle();
+        EXPECT_EQ(plug->getStatusText(), "Preset could not be loaded") << c.what;
+        EXPECT_EQ(shown(), "Good") << c.what;
+        EXPECT_STREQ(plug->presetName, "Good") << c.what;
+        EXPECT_EQ(serialized(*plug), before) << c.what;
+        EXPECT_EQ(plug->GetParam(ParamMap::pattern(ParamMap::kGate, 0, 0))->Value(), 55.0) << c.what;
+    }
+}
+
+// The same for chord-memory presets chosen from their box's menu.
+TEST_F(PresetLoading, ADamagedChordMemoryPresetChangesNothing) {
+    ChordMemory& memory = *plug->getEngine().chordMemory;
+    ASSERT_TRUE(plug->saveCMPreset("Bad chords"));
+    memory.setChordBaseKey(2, 40);
+    memory.enableKeyInChord(2, 3, true);
+    ASSERT_TRUE(plug->saveCMPreset("Good chords"));
+    const std::string good = testsupport::readFile("presets/chordmemory/User/Good chords.cmb");
+    auto withInt = [&good](std::size_t at, std::int32_t v) { return withInt32(good, at, v); };
+    // The count at 0, slot 0's key count at 8.
+    const Damaged cases[] = {
+        {"count 0x7FFFFFFF", withInt(0, 0x7FFFFFFF)},
+        {"count -1", withInt(0, -1)},
+        {"count 17", withInt(0, 17)},
+        {"key count 0x7FFFFFFF", withInt(8, 0x7FFFFFFF)},
+        {"key count -1", withInt(8, -1)},
+        {"key count 9", withInt(8, 9)},
+        {"cut to half", good.substr(0, good.size() / 2)},
+        {"empty", ""},
+    };
+    const std::string before = serialized(*plug);
+    PresetUtil* util = plug->getChordMemoryPresetBox()->getUtil();
+    for (const Damaged& c : cases) {
+        testsupport::writeFile("presets/chordmemory/User/Bad chords.cmb", c.bytes);
+        plug->setStausbarText("-- WELCOME --");
+        util->getMainMenu()->SetChosenItemIdx(2001);
+        util->setCurrentIndex(util->getMainMenu(), true);
+        EXPECT_EQ(plug->getStatusText(), "Preset could not be loaded") << c.what;
+        EXPECT_EQ(plug->getChordMemoryPresetBox()->getShownName(), "Good chords") << c.what;
+        EXPECT_EQ(serialized(*plug), before) << c.what;
+        EXPECT_TRUE(memory.isChordKeyEnabled(2, 3)) << c.what;
+    }
+    // A file gone since the menu was built says so the same way.
+    fs::remove(testsupport::root() + "presets/chordmemory/User/Bad chords.cmb");
+    util->getMainMenu()->SetChosenItemIdx(2001);
+    util->setCurrentIndex(util->getMainMenu(), true);
+    EXPECT_EQ(plug->getStatusText(), "Preset could not be loaded");
+    EXPECT_EQ(plug->getChordMemoryPresetBox()->getShownName(), "Good chords");
+}
+
 TEST_F(PresetLoading, AHostRestoreDuringTheReadWins) {
     savePresetWithVolume("Preset", 90.0);
     setVolume(10.0);
@@ -208,16 +304,41 @@ TEST_F(PresetLoading, AHostRestoreDuringTheReadWins) {
     EXPECT_EQ(plug->hostRestoreCount(), before + 1);
 }
 
-TEST_F(PresetLoading, AFailedSaveIsReportedAndAddsNothing) {
-    ASSERT_TRUE(plug->savePreset("First", "", "", "", 0));
-    fs::remove_all(testsupport::root() + kMarkerPath);
-    EXPECT_FALSE(plug->savePreset("Second", "", "", "", 0));
-    EXPECT_EQ(plug->getStatusText(), "Preset could not be saved");
-    EXPECT_EQ(shown(), "First");
+// A save that cannot be written (its folder replaced by a file, which stops root too) is
+// reported and changes no name, no text and no state: of either box, main or chord memory.
+TEST_F(PresetLoading, AFailedSaveChangesNothingButTheStatus) {
+    ASSERT_TRUE(plug->savePreset("First", "first author", "first words", "first use", 0));
+    ASSERT_TRUE(plug->saveCMPreset("First chords"));
+    plug->getEngine().chordMemory->enableKeyInChord(1, 7, true);
+    for (const std::string& folder : {kMarkerPath, std::string("presets/chordmemory/User/")}) {
+        fs::remove_all(testsupport::root() + folder);
+        testsupport::writeFile(folder.substr(0, folder.size() - 1), "a file where the folder was");
+    }
+    const std::string state = serialized(*plug);
+    struct Case {
+        const char* what;
+        std::function<bool()> save;
+    };
+    const Case cases[] = {
+        {"main preset", [this] { return plug->savePreset("Second", "other author", "other", "other", 0); }},
+        {"main preset of a type out of range",
+         [this] { return plug->savePreset("Typed", "a", "d", "u", 4); }},
+        {"chord-memory preset", [this] { return plug->saveCMPreset("Other chords"); }},
+    };
+    for (const Case& c : cases) {
+        plug->setStausbarText("-- WELCOME --");
+        EXPECT_FALSE(c.save()) << c.what;
+        EXPECT_EQ(plug->getStatusText(), "Preset could not be saved") << c.what;
+        EXPECT_EQ(shown(), "First") << c.what;
+        EXPECT_EQ(plug->getChordMemoryPresetBox()->getShownName(), "First chords") << c.what;
+        EXPECT_STREQ(plug->presetName, "First") << c.what;
+        EXPECT_STREQ(plug->presetAuthor, "first author") << c.what;
+        EXPECT_STREQ(plug->presetDescription, "first words") << c.what;
+        EXPECT_STREQ(plug->presetUsage, "first use") << c.what;
+        EXPECT_EQ(serialized(*plug), state) << c.what;
+    }
     EXPECT_EQ(plug->getMainPresetBox()->getUtil()->getMainMenu()->GetDataItems().size(), 1u);
-    for (int type : {-1, 4})
-        EXPECT_FALSE(plug->savePreset("Typed", "", "", "", type)) << type;
-    EXPECT_FALSE(fs::exists(testsupport::root() + kUser + "Typed.k2z"));
+    EXPECT_EQ(plug->getChordMemoryPresetBox()->getUtil()->getMainMenu()->GetDataItems().size(), 1u);
 }
 
 TEST_F(PresetLoading, ChordMemoryPresetsSaveAndLoadEverySlot) {

@@ -172,16 +172,13 @@ TEST_F(VST3Fixture, UnitsAndProgramListAnswerAsTheHostExpects) {
     start();
     EXPECT_EQ(plug->getUnitCount(), 1);
     EXPECT_EQ(plug->getProgramListCount(), 0);
+    // No program list at all: a host would switch programs through 'prst' on the audio thread.
     ProgramListInfo list{};
-    ASSERT_EQ(plug->getProgramListInfo(0, list), kResultTrue);
-    EXPECT_EQ(list.id, static_cast<ProgramListID>(IPlugVST3::kPresetParamId));
-    EXPECT_EQ(text16(list.name), u"Factory Presets");
-    EXPECT_EQ(list.programCount, 0);
+    EXPECT_EQ(plug->getProgramListInfo(0, list), kResultFalse);
     EXPECT_EQ(plug->getProgramListInfo(1, list), kResultFalse);
     String128 name;
     std::fill(std::begin(name), std::end(name), u'x');
-    EXPECT_EQ(plug->getProgramName(IPlugVST3::kPresetParamId, 3, name), kResultTrue);
-    EXPECT_EQ(text16(name), u"");
+    EXPECT_EQ(plug->getProgramName(IPlugVST3::kPresetParamId, 0, name), kResultFalse);
     EXPECT_EQ(plug->getProgramName(1, 0, name), kResultFalse);
     EXPECT_EQ(plug->getProgramInfo(IPlugVST3::kPresetParamId, 0, "name", name), kNotImplemented);
     EXPECT_EQ(plug->hasProgramPitchNames(IPlugVST3::kPresetParamId, 0), kNotImplemented);

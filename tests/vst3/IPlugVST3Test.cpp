@@ -3,7 +3,9 @@
 
 #include <climits>
 #include <cmath>
+#include <future>
 #include <limits>
+#include <thread>
 
 namespace {
 
@@ -135,14 +137,17 @@ TEST(IPlugVST3, PresetsAndEffectsGetTheirHostParameters) {
     VST3TestPlug* effect = new VST3TestPlug(2, false, "2-2");
     vst3host::HostApplication app;
     ASSERT_EQ(effect->initialize(app.unknown()), kResultOk);
-    ASSERT_EQ(effect->getParameterCount(), 5);
-    ParameterInfo preset{}, bypass{};
-    effect->getParameterInfo(0, preset);
-    effect->getParameterInfo(1, bypass);
-    EXPECT_EQ(preset.id, 0x70727374u);
-    EXPECT_EQ(text16(preset.title), u"Preset");
-    EXPECT_EQ(preset.stepCount, 2);
-    EXPECT_EQ(preset.flags, ParameterInfo::kIsProgramChange);
+    // The bypass and the three parameters; presets get no program-change parameter ('prst'),
+    // which would restore a preset on the audio thread.
+    ASSERT_EQ(effect->getParameterCount(), 4);
+    for (int32 i = 0; i < effect->getParameterCount(); ++i) {
+        ParameterInfo info{};
+        ASSERT_EQ(effect->getParameterInfo(i, info), kResultOk);
+        EXPECT_NE(info.id, 0x70727374u);
+        EXPECT_EQ(info.flags & ParameterInfo::kIsProgramChange, 0);
+    }
+    ParameterInfo bypass{};
+    effect->getParameterInfo(0, bypass);
     EXPECT_EQ(bypass.id, 0x62706173u);
     EXPECT_EQ(bypass.flags, 0x10009);
     EXPECT_EQ(bypass.stepCount, 1);
@@ -442,14 +447,116 @@ TEST_F(VST3Fixture, ParameterChangesReachTheEditorsControlsOfThatParameter) {
     bound->SetClean();
 
     plug->calls.clear();
+    const double shown = bound->value;
     changes.add(VST3TestPlug::kDoubleParam, {{0, 0.2}, {10, 0.8}});
     ASSERT_EQ(process(64), kResultOk);
+    // The audio thread leaves the editor alone; its next tick shows the value.
+    EXPECT_EQ(bound->value, shown);
+    EXPECT_FALSE(bound->dirty);
+    plug->OnIdle();
     EXPECT_DOUBLE_EQ(bound->value, 0.8);
     EXPECT_TRUE(bound->dirty);
     EXPECT_TRUE(bound->redraw);
     EXPECT_DOUBLE_EQ(other->value, 0.0);
     // The control shows the host's value; it does not send it back.
     EXPECT_EQ(plug->calls, std::vector<std::string>{"change 1"});
+}
+
+// Holds the plug-in's mutex on a thread of its own, as a restore or a save does, until it goes.
+class OtherThreadHolds {
+public:
+    explicit OtherThreadHolds(IPlugBase* plug)
+        : holder([this, plug] {
+              IPlugBase::IMutexLock lock(plug);
+              held.set_value();
+              released.get_future().wait();
+          }) {
+        held.get_future().wait();
+    }
+    ~OtherThreadHolds() {
+        released.set_value();
+        holder.join();
+    }
+
+private:
+    std::promise<void> held, released;
+    std::thread holder;
+};
+
+// Blocks that find the mutex held return at once, silent and without MIDI; the next block that
+// gets it hears their parameter changes first (each once, with its newest value, in the order they
+// came), then their notes in order at offset 0, then its own input.
+TEST_F(VST3Fixture, ABlockThatFindsTheMutexHeldReturnsAndTheNextBlockTakesItsInput) {
+    start();
+    plug->calls.clear();
+    {
+        OtherThreadHolds restore(plug);
+        in.events = {noteOn(10, 0, 60, 0.5f), noteOff(20, 0, 60)};
+        changes.add(VST3TestPlug::kDoubleParam, {{0, 0.2}, {5, 0.8}});
+        changes.add(VST3TestPlug::kIntParam, {{0, 0.3}});
+        ASSERT_EQ(process(64), kResultOk);
+        EXPECT_TRUE(out.events.empty());
+        in.events = {noteOn(3, 1, 62, 1.0f)};
+        changes.add(VST3TestPlug::kDoubleParam, {{0, 0.4}});
+        ASSERT_EQ(process(64), kResultOk);
+        EXPECT_TRUE(out.events.empty());
+        for (const std::vector<float>& channel : float32Out)
+            for (int s = 0; s < 64; ++s)
+                ASSERT_EQ(channel[static_cast<size_t>(s)], 0.0f) << s;
+        EXPECT_EQ(plug->processed, 0);
+        EXPECT_TRUE(plug->calls.empty()) << "the plug-in hears nothing while another thread holds it";
+        EXPECT_DOUBLE_EQ(plug->GetParam(VST3TestPlug::kDoubleParam)->GetNormalized(), 0.5);
+    }
+    in.events = {noteOn(7, 2, 64, 1.0f)};
+    ASSERT_EQ(process(64), kResultOk);
+    EXPECT_EQ(plug->processed, 1);
+    EXPECT_EQ(plug->calls, (std::vector<std::string>{"change 1", "change 0"}));
+    EXPECT_DOUBLE_EQ(plug->GetParam(VST3TestPlug::kDoubleParam)->GetNormalized(), 0.4);
+    struct Out {
+        Event::EventTypes type;
+        int32 offset;
+        int16 pitch;
+    };
+    const std::vector<Out> expected = {{Event::kNoteOnEvent, 0, 60},
+                                       {Event::kNoteOffEvent, 0, 60},
+                                       {Event::kNoteOnEvent, 0, 62},
+                                       {Event::kNoteOnEvent, 7, 64}};
+    ASSERT_EQ(out.events.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        const Event& e = out.events[i];
+        EXPECT_EQ(e.type, expected[i].type) << i;
+        EXPECT_EQ(e.sampleOffset, expected[i].offset) << i;
+        EXPECT_EQ(e.type == Event::kNoteOnEvent ? e.noteOn.pitch : e.noteOff.pitch, expected[i].pitch) << i;
+    }
+    EXPECT_EQ(plug->HeldMidiDropped(), 0u);
+}
+
+// Too much input for the held queue: the note-ons fill only its first three quarters, so the
+// note-offs that follow still fit and every note held ends; what did not fit is counted.
+TEST_F(VST3Fixture, AFullHeldQueueKeepsNoteOffsBeforeNoteOns) {
+    start(64);
+    constexpr int kNoteOns = 1000, kNoteOffs = 300;
+    constexpr int kRoom = HeldMidiQueue::kCapacity, kNoteOnRoom = kRoom - HeldMidiQueue::kEndingReserve;
+    {
+        OtherThreadHolds restore(plug);
+        for (int i = 0; i < kNoteOns; ++i)
+            in.events.push_back(
+                noteOn(0, static_cast<int16>(i / 100 % 16), static_cast<int16>(20 + i % 100), 0.5f));
+        ASSERT_EQ(process(64), kResultOk);
+        for (int i = 0; i < kNoteOffs; ++i)
+            in.events.push_back(
+                noteOff(0, static_cast<int16>(i / 100 % 16), static_cast<int16>(20 + i % 100)));
+        ASSERT_EQ(process(64), kResultOk);
+    }
+    ASSERT_EQ(process(64), kResultOk);
+    int ons = 0, offs = 0;
+    for (const Event& e : out.events) {
+        ons += e.type == Event::kNoteOnEvent;
+        offs += e.type == Event::kNoteOffEvent;
+    }
+    EXPECT_EQ(ons, kNoteOnRoom);
+    EXPECT_EQ(offs, kRoom - kNoteOnRoom);
+    EXPECT_EQ(plug->HeldMidiDropped(), static_cast<unsigned>(kNoteOns + kNoteOffs - kRoom));
 }
 
 TEST_F(VST3Fixture, BypassPassesTheBlockThroughUntilItDropsToHalf) {
@@ -467,15 +574,18 @@ TEST_F(VST3Fixture, BypassPassesTheBlockThroughUntilItDropsToHalf) {
     EXPECT_EQ(float32Out[1][0], 1001.0f);
 }
 
-TEST_F(VST3Fixture, PresetParameterRestoresThePresetItPointsAt) {
+// 'prst' is never registered: a host's point for it restores nothing on the audio thread.
+TEST_F(VST3Fixture, PresetParameterPointsAreIgnored) {
     VST3TestPlug* withPresets = new VST3TestPlug(4);
     vst3host::ParameterChanges presetChange;
     presetChange.add(IPlugVST3::kPresetParamId, {{0, 0.5}});
     ProcessData data{};
     data.inputParameterChanges = &presetChange;
     ASSERT_EQ(withPresets->initialize(host.unknown()), kResultOk);
+    withPresets->calls.clear();
     ASSERT_EQ(withPresets->process(data), kResultOk);
-    EXPECT_EQ(withPresets->GetCurrentPresetIdx(), 2);
+    EXPECT_EQ(withPresets->GetCurrentPresetIdx(), 0);
+    EXPECT_TRUE(withPresets->calls.empty());
     withPresets->terminate();
     withPresets->release();
 }

@@ -14,6 +14,8 @@
 #include <set>
 #include <thread>
 
+#include "../x11/HostErrorHandlers.h"
+
 namespace {
 
 using namespace vst3host;
@@ -120,10 +122,10 @@ TEST_F(QuiloControllerTest, ParametersReportTheirInformationAndTexts) {
         {29, u"Gate T1 P1", 0, 0.45, ParameterInfo::kCanAutomate},
         {140, u"Rate T2 P4", 0, 12.0 / 22.0, ParameterInfo::kCanAutomate},
         {2817, u"Pattern steps", 31, 1.0, ParameterInfo::kCanAutomate},
-        {17080, nullptr, 15, -1.0, ParameterInfo::kCanAutomate},
-        {30473, nullptr, -1, 0.0, ParameterInfo::kCanAutomate},
+        {17080, nullptr, 15, -1.0, ParameterInfo::kIsHidden},
+        {30473, nullptr, -1, 0.0, ParameterInfo::kIsHidden},
         {2, u"Unused 2", 1, 0.0, hiddenReadOnly},
-        {30485, u"MIDI learn 7", 100001, -1.0, ParameterInfo::kCanAutomate},
+        {30485, u"MIDI learn 7", 100001, -1.0, ParameterInfo::kIsHidden},
     };
     for (const Case& c : cases) {
         ParameterInfo info{};
@@ -171,6 +173,59 @@ TEST_F(QuiloControllerTest, ParametersReportTheirInformationAndTexts) {
     EXPECT_EQ(controller->plainParamToNormalized(56738, 3.5), 3.5);
 }
 
+// A host makes an automation control for every automatable parameter (Ardour keeps about 7 KB
+// for each and writes each into its session): only the first 17080, whose changes the host
+// hears of, are offered. Every parameter stays registered under its index and title, so saved
+// projects and states still find theirs.
+TEST_F(QuiloControllerTest, OnlyTheHostVisibleParametersAreAutomatable) {
+    IEditController* controller = plugin.controller();
+    constexpr int32 kHostVisible = 17080;
+    ASSERT_EQ(controller->getParameterCount(), 56738);
+    const int32 hiddenReadOnly = ParameterInfo::kIsHidden | ParameterInfo::kIsReadOnly;
+    struct Case {
+        int32 index;
+        const char16* title;
+        int32 flags;
+    };
+    const Case boundary[] = {
+        {0, u"Global volume", ParameterInfo::kCanAutomate},
+        {221, u"Sort order T1 P1", ParameterInfo::kCanAutomate},
+        {17079, u"Step source 3/11/31", ParameterInfo::kCanAutomate},
+        {17080, u"Chord memory selection", ParameterInfo::kIsHidden},
+        {17081, u"Unused 17081", hiddenReadOnly},
+        {18173, u"Step CC  0/0/0", ParameterInfo::kIsHidden},
+        {30475, u"Copy", ParameterInfo::kIsHidden},
+        {56735, u"CM Trigger T4", ParameterInfo::kIsHidden},
+        {56737, u"Unused 56737", hiddenReadOnly},
+    };
+    for (const Case& c : boundary) {
+        ParameterInfo info{};
+        ASSERT_EQ(controller->getParameterInfo(c.index, info), kResultOk);
+        EXPECT_EQ(info.id, static_cast<ParamID>(c.index));
+        EXPECT_EQ(text16(info.title), c.title) << c.index;
+        EXPECT_EQ(info.flags, c.flags) << c.index;
+    }
+
+    int automatable = 0, misfits = 0;
+    for (int32 i = 0; i < 56738 && misfits < 10; ++i) {
+        ParameterInfo info{};
+        ASSERT_EQ(controller->getParameterInfo(i, info), kResultOk);
+        const bool hidden = info.flags & ParameterInfo::kIsHidden;
+        const bool automated = info.flags & ParameterInfo::kCanAutomate;
+        const bool readOnly = info.flags & ParameterInfo::kIsReadOnly;
+        automatable += automated;
+        // Below the count every defined parameter is offered as before; from it up none is.
+        const bool fits =
+            info.id == static_cast<ParamID>(i) &&
+            (i < kHostVisible ? automated == !readOnly && hidden == readOnly : hidden && !automated);
+        if (!fits) {
+            ++misfits;
+            ADD_FAILURE() << "parameter " << i << " (id " << info.id << ", flags " << info.flags << ")";
+        }
+    }
+    EXPECT_EQ(automatable, kHostVisible - 387) << "all but the never defined 2 to 4 and 2869 to 3252";
+}
+
 TEST_F(QuiloControllerTest, StateLayoutAndARoundTripWithAnotherChordMemorySize) {
     std::vector<char> fresh = save(plugin);
     ASSERT_EQ(fresh.size(), 462167u);
@@ -214,6 +269,45 @@ TEST_F(QuiloControllerTest, StateLayoutAndARoundTripWithAnotherChordMemorySize) 
     ASSERT_EQ(load(b, zoneOff), kResultOk);
     EXPECT_EQ(b.controller()->getParamNormalized(0x62706173), 0.0) << "the bypass flag stays off";
     b.shutdown();
+}
+
+// A damaged copy of a user's state is refused whole: setState answers false and the state the
+// host saves next is byte for byte the user's.
+TEST_F(QuiloControllerTest, DamagedStatesAreRefusedAndChangeNothing) {
+    IEditController* controller = plugin.controller();
+    // The user's state: Gate T1 P1 and Rate T2 P4 moved.
+    ASSERT_EQ(controller->setParamNormalized(29, 0.8), kResultOk);
+    ASSERT_EQ(controller->setParamNormalized(140, 0.25), kResultOk);
+    const std::vector<char> user = save(plugin);
+    // The chord count lies at bytes 631-634 of the chunk.
+    ASSERT_EQ(std::vector<char>(user.begin() + 631, user.begin() + 635), (std::vector<char>{16, 0, 0, 0}));
+    auto withChordCount = [&user](int32 count) {
+        std::vector<char> damaged = user;
+        std::memcpy(damaged.data() + 631, &count, sizeof count);
+        return damaged;
+    };
+    auto cut = [&user](size_t n) {
+        return std::vector<char>(user.begin(), user.begin() + static_cast<long>(n));
+    };
+    struct Case {
+        const char* what;
+        std::vector<char> state;
+    };
+    const Case cases[] = {
+        {"chord count 0x7FFFFFFF", withChordCount(0x7FFFFFFF)},
+        {"chord count -1", withChordCount(-1)},
+        {"chord count 17", withChordCount(17)},
+        {"cut to 1,000 bytes", cut(1000)},
+        {"cut to half", cut(user.size() / 2)},
+        {"cut to 100 bytes", cut(100)},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(load(plugin, c.state), kResultFalse) << c.what;
+        EXPECT_EQ(save(plugin), user) << c.what;
+        EXPECT_DOUBLE_EQ(controller->getParamNormalized(29), 0.8) << c.what;
+    }
+    // The user's own state still loads.
+    EXPECT_EQ(load(plugin, user), kResultOk);
 }
 #endif
 
@@ -337,6 +431,72 @@ TEST(TestPlugView, EditorOpensAsAChildOfTheHostsX11Window) {
 // Quilo's whole editor, embedded the same way.
 TEST(QuiloView, EditorOpensAsAChildOfTheHostsX11Window) {
     runViewSequenceOnAnXServerOfItsOwn(QUILO_VST3_BUNDLE, true);
+}
+
+// The host's window goes wrong: an id that does not exist, then a parent destroyed while the
+// editor is open. The process lives, the host's own X error handlers never hear of it and stay
+// in place, and a normal attach works afterwards in the same process.
+TEST(QuiloView, AMissingOrDestroyedParentNeverEndsTheHost) {
+    XvfbServer server;
+    if (!server.Running()) GTEST_SKIP() << "Xvfb could not start";
+    Module module;
+    std::string error;
+    ASSERT_TRUE(module.load(QUILO_VST3_BUNDLE, &error)) << error;
+    HostApplication host;
+    Plugin plugin;
+    ASSERT_TRUE(plugin.create(module, module.classes[0].cid, host.unknown(), &error)) << error;
+    HostErrorHandlers handlers;
+    IPlugView* view = plugin.controller()->createView("editor");
+    ASSERT_NE(view, nullptr);
+    PlugFrame frame;
+    ASSERT_EQ(view->setFrame(&frame), kResultOk);
+    ViewRect size{};
+    ASSERT_EQ(view->getSize(&size), kResultOk);
+    const auto handlersUntouched = [] {
+        return HostErrorHandlers::InPlace() && HostErrorHandlers::errors == 0;
+    };
+
+    {
+        Display* d = XOpenDisplay(nullptr);
+        ASSERT_NE(d, nullptr);
+        const Window gone = X11MissingWindow(d);
+        XCloseDisplay(d);
+        EXPECT_EQ(view->attached(reinterpret_cast<void*>(gone), kPlatformTypeX11EmbedWindowID), kResultFalse);
+        EXPECT_TRUE(frame.runLoop.handlers.empty());
+        EXPECT_TRUE(frame.runLoop.timers.empty());
+        EXPECT_TRUE(handlersUntouched()) << "a missing window";
+    }
+    {
+        HostWindow window;
+        ASSERT_EQ(view->attached(window.id(), kPlatformTypeX11EmbedWindowID), kResultOk);
+        frame.runLoop.runTimers();
+        window.destroy();
+        // The editor's window went with its parent: the next tick closes the editor, whose
+        // connection leaves the host's loop; the timer stays until removed.
+        for (int tick = 0; tick < 50 && !frame.runLoop.handlers.empty(); ++tick) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            frame.runLoop.runTimers();
+        }
+        EXPECT_TRUE(frame.runLoop.handlers.empty());
+        EXPECT_EQ(frame.runLoop.timers.size(), 1u);
+        EXPECT_EQ(view->onSize(&size), kResultOk);
+        EXPECT_EQ(view->removed(), kResultOk);
+        EXPECT_TRUE(frame.runLoop.timers.empty());
+        EXPECT_TRUE(handlersUntouched()) << "a parent destroyed while open";
+    }
+    {
+        HostWindow window;
+        ASSERT_EQ(view->attached(window.id(), kPlatformTypeX11EmbedWindowID), kResultOk);
+        EXPECT_EQ(window.childSize(), std::make_pair(size.getWidth(), size.getHeight()));
+        frame.runLoop.runTimers();
+        EXPECT_EQ(frame.runLoop.handlers.size(), 1u);
+        EXPECT_EQ(view->removed(), kResultOk);
+        EXPECT_EQ(window.childSize(), std::make_pair(0, 0));
+        EXPECT_TRUE(handlersUntouched()) << "a normal attach";
+    }
+    view->setFrame(nullptr);
+    EXPECT_EQ(view->release(), 0u);
+    plugin.shutdown();
 }
 
 INSTANTIATE_TEST_SUITE_P(Bundles, ControllerSideTest, ::testing::ValuesIn(bundlesUnderTest()),

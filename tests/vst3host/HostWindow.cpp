@@ -21,8 +21,15 @@ HostWindow::HostWindow() : x(std::make_unique<Connection>()) {
 
 HostWindow::~HostWindow() {
     if (!x->display) return;
-    XDestroyWindow(x->display, x->window);
+    destroy();
     XCloseDisplay(x->display);
+}
+
+void HostWindow::destroy() {
+    if (!x->display || !x->window) return;
+    XDestroyWindow(x->display, x->window);
+    XSync(x->display, False);
+    x->window = 0;
 }
 
 void* HostWindow::id() const {
@@ -34,7 +41,7 @@ bool HostWindow::real() const {
 }
 
 std::pair<int, int> HostWindow::childSize() const {
-    if (!x->display) return {0, 0};
+    if (!x->display || !x->window) return {0, 0};
     XSync(x->display, False);
     ::Window root = 0, parent = 0, *children = nullptr;
     unsigned n = 0;

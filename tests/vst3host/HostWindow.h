@@ -16,6 +16,9 @@ public:
     bool real() const;
     // Width and height of the one child window in it, or 0 x 0 when it has none (or several).
     std::pair<int, int> childSize() const;
+    // Destroys the window (and the editor's window in it), as a host closing its own does while
+    // the editor is open.
+    void destroy();
 
 private:
     struct Connection;

@@ -4,23 +4,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstring>
 #include <thread>
 
 namespace {
 
 using namespace vst3host;
-
-std::string hex(const char* bytes) {
-    std::string text;
-    char digits[3];
-    for (int i = 0; i < 16; ++i) {
-        std::snprintf(digits, sizeof(digits), "%02X", static_cast<unsigned char>(bytes[i]));
-        text += digits;
-    }
-    return text;
-}
 
 class ModuleTest : public ::testing::TestWithParam<BundleUnderTest> {
 protected:
@@ -44,7 +33,7 @@ TEST_P(ModuleTest, FactoryTellsItsOneClassAlikeInAllThreeForms) {
 
     const ClassInfo& info = module.classes[0];
     EXPECT_EQ(info.form, "unicode");
-    EXPECT_EQ(hex(info.cid), GetParam().cid);
+    EXPECT_EQ(classIdText(info.cid), GetParam().cid);
     EXPECT_EQ(info.name, GetParam().name);
 
     PClassInfo one{};
@@ -54,7 +43,7 @@ TEST_P(ModuleTest, FactoryTellsItsOneClassAlikeInAllThreeForms) {
     ASSERT_EQ(factory->getClassInfo2(0, &two), kResultTrue);
     ASSERT_EQ(factory->getClassInfoUnicode(0, &wide), kResultTrue);
     for (const char* cid : {one.cid, two.cid, wide.cid})
-        EXPECT_EQ(hex(cid), GetParam().cid);
+        EXPECT_EQ(classIdText(cid), GetParam().cid);
     for (int32 cardinality : {one.cardinality, two.cardinality, wide.cardinality})
         EXPECT_EQ(cardinality, 0x7FFFFFFF);
     for (const char* category : {one.category, two.category, wide.category})

@@ -58,7 +58,8 @@ TEST(PtrList, DeletesItemsOnlyWhenAsked) {
 
     deaths = 0;
     WDL_PtrList<Counted> owned;
-    for (int i = 0; i < 5; ++i) owned.Add(new Counted(&deaths));
+    for (int i = 0; i < 5; ++i)
+        owned.Add(new Counted(&deaths));
     owned.Empty(true);
     EXPECT_EQ(deaths, 5);
 }
@@ -68,12 +69,14 @@ TEST(HeapBuf, ResizeKeepsContentsAndMemoryWhenNotShrunk) {
     EXPECT_EQ(buf.Get(), nullptr);
     char* bytes = static_cast<char*>(buf.Resize(10));
     ASSERT_NE(bytes, nullptr);
-    for (int i = 0; i < 10; ++i) bytes[i] = static_cast<char>(i);
+    for (int i = 0; i < 10; ++i)
+        bytes[i] = static_cast<char>(i);
     EXPECT_EQ(buf.GetCapacity(), 16);
     bytes = static_cast<char*>(buf.Resize(40));
     ASSERT_NE(bytes, nullptr);
     EXPECT_EQ(buf.GetCapacity(), 48);
-    for (int i = 0; i < 10; ++i) EXPECT_EQ(bytes[i], i);
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(bytes[i], i);
     buf.Resize(1, false);
     EXPECT_EQ(buf.GetSize(), 1);
     EXPECT_EQ(buf.GetCapacity(), 48);
@@ -86,7 +89,8 @@ TEST(HeapBuf, ResizeKeepsContentsAndMemoryWhenNotShrunk) {
 
 TEST(TypedBuf, AddResizeAndDelete) {
     WDL_TypedBuf<int> buf;
-    for (int i = 0; i < 1000; ++i) ASSERT_NE(buf.Add(i), nullptr);
+    for (int i = 0; i < 1000; ++i)
+        ASSERT_NE(buf.Add(i), nullptr);
     ASSERT_EQ(buf.GetSize(), 1000);
     EXPECT_EQ(buf.Get()[999], 999);
     buf.Delete(0);
@@ -168,7 +172,8 @@ TEST(Mutex, ScopedLockSerialisesThreads) {
     int counter = 0;
     std::atomic<bool> go{false};
     auto work = [&] {
-        while (!go) std::this_thread::yield();
+        while (!go)
+            std::this_thread::yield();
         for (int i = 0; i < 10000; ++i) {
             WDL_MutexLock outer(&mutex);
             WDL_MutexLock inner(&mutex);

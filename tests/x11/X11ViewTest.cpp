@@ -194,6 +194,40 @@ TEST_F(X11ViewTest, TheWindowShowsTheSurfaceInsideThePresentedRectangle) {
     EXPECT_EQ(yellowOutside, 0);
 }
 
+TEST_F(X11ViewTest, ATickShowsExactlyThePixelsOfTheDirtyControl) {
+    // A surface whose background draws nothing, with a 10 x 10 block at (10, 10, 20, 20).
+    g->CloseWindow();
+    g = new IGraphicsLinux(&plug, kW, kH, 30);
+    g->AttachControl(new RecordingControl(&plug, "bg", IRECT(0, 0, kW, kH)));
+    auto* dot = new Block(&plug, "dot", IRECT(10, 10, 20, 20), LICE_RGBA(0, 0, 255, 255));
+    g->AttachControl(dot);
+    plug.AttachGraphics(g);
+    openView();
+    // Everything around the block changes on the surface only; a tick must not show it.
+    LICE_FillRect(g->GetDrawBitmap(), 0, 0, kW, kH, LICE_RGBA(255, 255, 0, 255), 1.f, LICE_BLIT_MODE_COPY);
+    dot->colour = LICE_RGBA(255, 255, 255, 255);
+    dot->SetDirty(false);
+    view->Tick();
+    XSync(host, False);
+    XImage* image = XGetImage(host, view->Window(), 0, 0, 40, 40, AllPlanes, ZPixmap);
+    ASSERT_NE(image, nullptr);
+    int white = 0, yellow = 0;
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 40; ++x) {
+            const unsigned long shown = XGetPixel(image, x, y) & 0xffffff;
+            white += shown == 0xffffff;
+            yellow += shown == 0xffff00;
+        }
+    EXPECT_EQ(XGetPixel(image, 19, 19) & 0xffffff, 0xffffffu);
+    EXPECT_EQ(XGetPixel(image, 20, 15) & 0xffffff, XGetPixel(image, 30, 30) & 0xffffff)
+        << "x 20 is not shown";
+    EXPECT_EQ(XGetPixel(image, 15, 20) & 0xffffff, XGetPixel(image, 30, 30) & 0xffffff)
+        << "y 20 is not shown";
+    XDestroyImage(image);
+    EXPECT_EQ(white, 10 * 10);
+    EXPECT_EQ(yellow, 0);
+}
+
 TEST_F(X11ViewTest, OpeningDrawsEveryControlIntoTheWindow) {
     XImage* image = XGetImage(host, view->Window(), 0, 0, kW, kH, AllPlanes, ZPixmap);
     ASSERT_NE(image, nullptr);

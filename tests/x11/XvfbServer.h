@@ -21,8 +21,11 @@ public:
         int fds[2];
         if (pipe(fds) != 0) return;
         std::string fd = std::to_string(fds[1]);
-        const char* argv[] = {"Xvfb",        "-displayfd", fd.c_str(), "-screen", "0",
-                              "1024x768x24", "-nolisten",  "tcp",      nullptr};
+        // -noreset: by default the server resets when its last client leaves, and a connection
+        // made during that reset is refused, as a test that closes one connection and opens the
+        // next would find on a busy machine.
+        const char* argv[] = {"Xvfb",        "-displayfd", fd.c_str(), "-screen",  "0",
+                              "1024x768x24", "-nolisten",  "tcp",      "-noreset", nullptr};
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addclose(&actions, fds[0]);
@@ -51,8 +54,8 @@ public:
 
     bool Running() const { return !display.empty(); }
 
-private:
-    // Stops the server and gives DISPLAY back the value it had before.
+    // Stops the server (its clients lose their connections) and gives DISPLAY back the value it
+    // had before.
     void Stop() {
         if (!pid) return;
         kill(pid, SIGTERM);
@@ -64,8 +67,10 @@ private:
             setenv("DISPLAY", previousDisplay.c_str(), 1);
         else
             unsetenv("DISPLAY");
+        display.clear();
     }
 
+private:
     pid_t pid = 0;
     std::string display;
     bool hadDisplay = false;

@@ -5,13 +5,17 @@
 #include "IParam.h"
 #include "IPlugBase.h"
 #include "ViewInput.h"
+#include "X11ErrorTrap.h"
 #include "X11View.h"
 #include "lice/lice.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
+#include <cerrno>
+#include <cstring>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <istream>
@@ -19,11 +23,20 @@
 #include <sstream>
 #include <thread>
 
-// The driver's own connection, through which it sends what a user would do.
+// The driver's own connection, through which it sends what a user would do. An event for a
+// window that has gone meanwhile is lost, as a user's would be.
 struct EditorDriverUser {
     Display* display = nullptr;
+    std::atomic<bool> lost{false};
     ~EditorDriverUser() {
-        if (display) XCloseDisplay(display);
+        if (!display) return;
+        X11ErrorTrap trap(display);
+        trap.CloseDisplay();
+    }
+    void Send(::Window to, XEvent* e) {
+        if (!display) return;
+        X11ErrorTrap trap(display);
+        XSendEvent(display, to, False, NoEventMask, e);
     }
 };
 
@@ -115,7 +128,7 @@ EditorDriver::EditorDriver(IGraphicsLinux* graphics) : graphics(graphics) {
     }
     if (x11) {
         user = std::make_unique<EditorDriverUser>();
-        user->display = XOpenDisplay(nullptr);
+        user->display = X11OpenConnection(&user->lost);
         x11->SetModalShown([this](const X11Shown& s) { OnShown(s); });
     }
 }
@@ -138,7 +151,7 @@ ViewInput& EditorDriver::Input() {
 
 void EditorDriver::Pump() {
     if (!x11) return;
-    XSync(user->display, False);
+    // Each send has reached the server already: its trap waited for it.
     for (int i = 0; i < 4; ++i)
         x11->WaitAndDrain(5);
 }
@@ -229,7 +242,7 @@ void EditorDriver::SendButton(int type, int button, int xx, int yy, unsigned sta
     e.xbutton.state = state;
     e.xbutton.time = timeMs;
     e.xbutton.same_screen = True;
-    XSendEvent(user->display, x11->Window(), False, NoEventMask, &e);
+    user->Send(x11->Window(), &e);
     Pump();
 }
 
@@ -263,7 +276,7 @@ void EditorDriver::X11Motion(int xx, int yy, unsigned state) {
         e.xmotion.y = yy;
         e.xmotion.state = state;
         e.xmotion.same_screen = True;
-        XSendEvent(user->display, x11->Window(), False, NoEventMask, &e);
+        user->Send(x11->Window(), &e);
         Pump();
         return;
     }
@@ -280,6 +293,8 @@ void EditorDriver::X11Key(const std::string& keysymName, unsigned state) {
         return;
     }
     Display* d = user->display;
+    if (!d) return;
+    X11ErrorTrap trap(d);
     XEvent e{};
     e.xkey.type = KeyPress;
     e.xkey.display = d;
@@ -291,6 +306,7 @@ void EditorDriver::X11Key(const std::string& keysymName, unsigned state) {
     e.xkey.state = state;
     e.xkey.same_screen = True;
     XSendEvent(d, x11->Window(), False, NoEventMask, &e);
+    trap.Finish();
     Pump();
 }
 
@@ -351,6 +367,8 @@ bool EditorDriver::CommitText(const std::string& text) {
 
 void EditorDriver::OnShown(const X11Shown& s) {
     Display* d = user->display;
+    if (!d) return;
+    X11ErrorTrap trap(d);
     const auto key = [&](KeySym sym) {
         XEvent e{};
         e.xkey.type = KeyPress;
@@ -395,7 +413,6 @@ void EditorDriver::OnShown(const X11Shown& s) {
             click(*button);
         else
             key(find("Cancel") ? XK_Escape : XK_Return);
-        XSync(d, False);
         return;
     }
 
@@ -423,7 +440,6 @@ void EditorDriver::OnShown(const X11Shown& s) {
         pointer(MotionNotify, *item, 0, 0); // rests on the item: its sub-menu opens
     else
         click(*item);
-    XSync(d, False);
 }
 
 std::string EditorDriver::ParamText(int idx) const {
@@ -536,7 +552,7 @@ bool EditorDriver::RunLine(const std::string& line, std::string* error) {
     } else if (command == "snapshot") {
         if (args.size() != 1) return fail("snapshot FILE.png");
         Render();
-        if (!SavePNG(args[0])) return fail("could not write " + args[0]);
+        if (!SavePNG(args[0])) return fail("could not write " + args[0] + ": " + std::strerror(errno));
     } else if (command == "expect-param") {
         int idx = 0;
         if (args.size() < 2 || !parseInt(args[0], &idx)) return fail("expect-param INDEX TEXT");

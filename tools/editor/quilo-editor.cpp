@@ -11,6 +11,7 @@
 #include "lice/lice.h"
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -33,9 +34,9 @@ constexpr int kVelocity = 100;
 constexpr int kBoxInfo = 18156;
 constexpr int kBoxSettings = 30608;
 
-void usage() {
+void usage(std::FILE* out) {
     std::fprintf(
-        stderr,
+        out,
         "usage: quilo-editor [--snapshot FILE.png [--open info|settings]] [--script FILE] [--save-dialog]\n"
         "  --snapshot FILE.png  render the editor headless to a PNG and exit\n"
         "  --open info|settings open a panel before the snapshot\n"
@@ -109,7 +110,7 @@ bool writeSnapshot(IGraphicsLinux* g, const char* path) {
     IRECT all(0, 0, g->Width(), g->Height());
     g->Draw(&all);
     if (LICE_WritePNG(path, g->GetDrawBitmap(), false)) return true;
-    std::fprintf(stderr, "quilo-editor: could not write %s\n", path);
+    std::fprintf(stderr, "quilo-editor: could not write %s: %s\n", path, std::strerror(errno));
     return false;
 }
 
@@ -121,18 +122,31 @@ int main(int argc, char** argv) {
     const char* panel = nullptr;
     bool saveDialog = false;
     for (int i = 1; i < argc; ++i) {
-        if (!std::strcmp(argv[i], "--snapshot") && i + 1 < argc) {
+        const std::string arg = argv[i];
+        const bool takesValue = arg == "--snapshot" || arg == "--script" || arg == "--open";
+        if (takesValue && i + 1 >= argc) {
+            std::fprintf(stderr, "quilo-editor: %s needs a value (see --help)\n", arg.c_str());
+            return 2;
+        }
+        if (arg == "--help" || arg == "-h") {
+            usage(stdout);
+            return 0;
+        } else if (arg == "--snapshot") {
             snapshot = argv[++i];
-        } else if (!std::strcmp(argv[i], "--script") && i + 1 < argc) {
+        } else if (arg == "--script") {
             scriptPath = argv[++i];
-        } else if (!std::strcmp(argv[i], "--open") && i + 1 < argc &&
-                   (!std::strcmp(argv[i + 1], "info") || !std::strcmp(argv[i + 1], "settings"))) {
+        } else if (arg == "--open") {
             panel = argv[++i];
-        } else if (!std::strcmp(argv[i], "--save-dialog")) {
+            if (std::strcmp(panel, "info") != 0 && std::strcmp(panel, "settings") != 0) {
+                std::fprintf(stderr, "quilo-editor: --open takes info or settings, not %s\n", panel);
+                return 2;
+            }
+        } else if (arg == "--save-dialog") {
             saveDialog = true;
         } else {
-            usage();
-            return 1;
+            std::fprintf(stderr, "quilo-editor: unknown %s %s (see --help)\n",
+                         arg.compare(0, 1, "-") == 0 ? "option" : "argument", arg.c_str());
+            return 2;
         }
     }
     const char* display = std::getenv("DISPLAY");

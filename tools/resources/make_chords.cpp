@@ -4,8 +4,10 @@
 // breaks one of these, or a table of fewer than 2 chords, fails with its line number.
 //
 //   make_chords <chordmemory.txt> <chordmemory.res>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -89,10 +91,12 @@ int main(int argc, char** argv) {
         ok = false;
     }
     if (!ok) return 1;
+    errno = 0;
     std::ofstream file(argv[2], std::ios::binary);
     file << out.str();
     if (!file) {
-        std::fprintf(stderr, "make_chords: cannot write %s\n", argv[2]);
+        std::fprintf(stderr, "make_chords: cannot write %s: %s\n", argv[2],
+                     std::strerror(errno ? errno : EIO));
         return 1;
     }
     return 0;

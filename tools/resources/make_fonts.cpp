@@ -6,6 +6,8 @@
 #include "ImageTable.h"
 #include "lice/lice.h"
 
+#include <cerrno>
+#include <cstring>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
@@ -102,14 +104,14 @@ bool makeFont(FT_Library library, const char* facePath, const FontResource& spec
             }
     std::string png = folder + "/" + spec.name + ".png";
     if (!LICE_WritePNG(png.c_str(), &atlas, true)) {
-        std::fprintf(stderr, "make_fonts: cannot write %s\n", png.c_str());
+        std::fprintf(stderr, "make_fonts: cannot write %s: %s\n", png.c_str(), std::strerror(errno));
         return false;
     }
 
     std::string fnt = folder + "/" + spec.name + ".fnt";
     FILE* out = std::fopen(fnt.c_str(), "w");
     if (!out) {
-        std::fprintf(stderr, "make_fonts: cannot write %s\n", fnt.c_str());
+        std::fprintf(stderr, "make_fonts: cannot write %s: %s\n", fnt.c_str(), std::strerror(errno));
         return false;
     }
     std::fprintf(out, "<?xml version=\"1.0\"?>\n<font>\n");
@@ -130,7 +132,8 @@ bool makeFont(FT_Library library, const char* facePath, const FontResource& spec
                      g.id, g.x, g.y, g.width, g.height, g.xoffset, g.yoffset, g.xadvance);
     std::fprintf(out, "  </chars>\n</font>\n");
     bool written = std::fclose(out) == 0;
-    if (!written) std::fprintf(stderr, "make_fonts: cannot write %s\n", fnt.c_str());
+    if (!written)
+        std::fprintf(stderr, "make_fonts: cannot write %s: %s\n", fnt.c_str(), std::strerror(errno));
     return written;
 }
 

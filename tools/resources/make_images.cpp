@@ -11,6 +11,7 @@
 #include "Layout.h"
 #include "Painter.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -267,9 +268,10 @@ void background(Painter& p) {
     const float header = static_cast<float>(rectangleOf(138).b + 5);
     p.fillGradient(roundRect(0, 0, w, header, 0), {24, 26, 30, 255}, {18, 19, 23, 255}, 0, header);
     p.rect(0, static_cast<int>(header), p.Width(), 2, kAccentBottom);
-    p.text("QUILO", about.l + 6.0f, (about.t + about.b) / 2.0f + 10, 28, true, kInk, -1);
-    p.text("ARP \xb7 STEP SEQUENCER", about.l + 96.0f, (about.t + about.b) / 2.0f + 9, 10, false, kDimInk,
-           -1);
+    // Name and subtitle share one baseline above the rule, far enough for the Q's tail to clear it.
+    const float nameBaseline = header - 6;
+    p.text("QUILO", about.l + 6.0f, nameBaseline, 28, true, kInk, -1);
+    p.text("ARP \xb7 STEP SEQUENCER", about.l + 96.0f, nameBaseline, 10, false, kDimInk, -1);
     p.text("Halvo", (link.l + link.r) / 2.0f, (link.t + link.b) / 2.0f + 6, 18, true, kAccent);
 
     for (const LayoutSection& s : gLayout->sections) {
@@ -431,7 +433,7 @@ bool writeImage(ImageSpec img, bool coded, const std::string& folder) {
     }
     std::string path = folder + "/" + img.name;
     if (!LICE_WritePNG(path.c_str(), &bmp, true)) {
-        std::fprintf(stderr, "make_images: cannot write %s\n", path.c_str());
+        std::fprintf(stderr, "make_images: cannot write %s: %s\n", path.c_str(), std::strerror(errno));
         return false;
     }
     return true;

@@ -8,7 +8,9 @@
 #include "Layout.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -374,8 +376,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (!Checker(layout).run()) return 1;
+    errno = 0;
     if (!writeSkin(layout, argv[2])) {
-        std::fprintf(stderr, "make_skin: cannot write %s\n", argv[2]);
+        std::fprintf(stderr, "make_skin: cannot write %s: %s\n", argv[2], std::strerror(errno ? errno : EIO));
         return 1;
     }
     return 0;

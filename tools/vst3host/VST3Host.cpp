@@ -37,6 +37,16 @@ std::string formatValue(double value) {
 
 } // namespace
 
+std::string classIdText(const char cid[16]) {
+    std::string text;
+    char digits[3];
+    for (int i = 0; i < 16; ++i) {
+        std::snprintf(digits, sizeof(digits), "%02X", static_cast<unsigned char>(cid[i]));
+        text += digits;
+    }
+    return text;
+}
+
 // ---- Mock host objects
 
 tresult HostApplication::getName(String128 out) {

@@ -184,6 +184,9 @@ struct ClassInfo {
     std::string form;
 };
 
+// The text form of a class id: its 16 bytes in order as hex digits.
+std::string classIdText(const char cid[16]);
+
 // The bundle's .so: <bundle>/Contents/<machine>-linux/<stem>.so; a path that is no bundle is
 // taken as the .so itself.
 std::string modulePath(const std::string& bundleOrModule);

@@ -1,14 +1,20 @@
 // The command quilo-vst3-host: loads a VST3 bundle as a host does, holds a chord through it
 // block by block with a running transport and prints the MIDI that comes back, in the
-// host-free driver's table format.
+// host-free driver's table format. It can first restore a state a host saved, and save the state
+// again.
 #include "KeyNames.h"
+#include "StateFile.h"
 #include "VST3Host.h"
 
+#include <algorithm>
 #include <cctype>
 #include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -29,6 +35,8 @@ struct Options {
     int channel = 1;
     int velocity = 100;
     bool running = true;
+    std::string stateIn;
+    std::string stateOut;
 };
 
 using keynames::noteName;
@@ -66,19 +74,24 @@ bool parseWhole(const std::string& text, int low, int high, int* value) {
 }
 
 void printUsage(std::FILE* out) {
-    std::fprintf(out, "Usage: quilo-vst3-host [options] [BUNDLE]\n"
-                      "Loads a VST3 bundle (Quilo.vst3 beside this program unless given) as a host does,\n"
-                      "holds a chord through it and prints the MIDI it sends.\n"
-                      "\n"
-                      "  --tempo BPM          tempo, 20 to 999 (120)\n"
-                      "  --sample-rate HZ     sample rate, 8000 to 384000 (48000)\n"
-                      "  --block FRAMES       frames per block, 1 to 8192 (64)\n"
-                      "  --bars N             bars of 4/4 the chord is held, 1 to 64 (2)\n"
-                      "  --chord KEYS         held keys, names or numbers, comma-separated (C3,E3,G3)\n"
-                      "  --channel N          MIDI channel of the held keys, 1 to 16 (1)\n"
-                      "  --velocity N         velocity of the held keys, 1 to 127 (100)\n"
-                      "  --stopped            host transport stopped\n"
-                      "  --help               this text\n");
+    std::fprintf(out,
+                 "Usage: quilo-vst3-host [options] [BUNDLE]\n"
+                 "Loads a VST3 bundle (Quilo.vst3 beside this program unless given) as a host does,\n"
+                 "holds a chord through it and prints the MIDI it sends.\n"
+                 "\n"
+                 "  --tempo BPM          tempo, 20 to 999 (120)\n"
+                 "  --sample-rate HZ     sample rate, 8000 to 384000 (48000)\n"
+                 "  --block FRAMES       frames per block, 1 to 8192 (64)\n"
+                 "  --bars N             bars of 4/4 the chord is held, 1 to 64 (2)\n"
+                 "  --chord KEYS         held keys, names or numbers, comma-separated (C3,E3,G3)\n"
+                 "  --channel N          MIDI channel of the held keys, 1 to 16 (1)\n"
+                 "  --velocity N         velocity of the held keys, 1 to 127 (100)\n"
+                 "  --stopped            host transport stopped\n"
+                 "  --state FILE         restore FILE first: a VST3 preset file (as hosts such as Ardour\n"
+                 "                       keep a plug-in's state) or the controller's state alone; then\n"
+                 "                       tell how the state saved right after compares with it\n"
+                 "  --save-state FILE    save the state (after --state) to FILE as a VST3 preset file\n"
+                 "  --help               this text\n");
 }
 
 // The folder of this program, for the default bundle beside it.
@@ -94,28 +107,48 @@ std::string programFolder() {
 bool parseOptions(int argc, char** argv, Options* options, bool* help) {
     for (int i = 1; i < argc; ++i) {
         std::string name = argv[i];
-        if (name == "--help" || name == "-h") {
-            *help = true;
-            return true;
-        }
-        if (name == "--stopped") {
-            options->running = false;
-            continue;
-        }
-        if (name.compare(0, 2, "--") != 0) {
+        // Anything that starts with "-" is an option, never a bundle.
+        if (name.compare(0, 1, "-") != 0) {
+            if (!options->bundle.empty()) {
+                std::fprintf(stderr, "quilo-vst3-host: one bundle at a time, not %s and %s\n",
+                             options->bundle.c_str(), name.c_str());
+                return false;
+            }
             options->bundle = name;
             continue;
         }
         std::string value;
-        size_t equals = name.find('=');
-        if (equals != std::string::npos) {
+        const size_t equals = name.find('=');
+        const bool hasValue = equals != std::string::npos;
+        if (hasValue) {
             value = name.substr(equals + 1);
             name.erase(equals);
-        } else if (i + 1 < argc) {
-            value = argv[++i];
-        } else {
-            std::fprintf(stderr, "quilo-vst3-host: %s needs a value\n", name.c_str());
+        }
+        if (name == "--help" || name == "-h" || name == "--stopped") {
+            if (hasValue) {
+                std::fprintf(stderr, "quilo-vst3-host: %s takes no value (see --help)\n", name.c_str());
+                return false;
+            }
+            if (name == "--stopped") {
+                options->running = false;
+                continue;
+            }
+            *help = true;
+            return true;
+        }
+        static const char* const kValueOptions[] = {"--tempo",    "--sample-rate", "--block",
+                                                    "--bars",     "--chord",       "--channel",
+                                                    "--velocity", "--state",       "--save-state"};
+        if (std::find(std::begin(kValueOptions), std::end(kValueOptions), name) == std::end(kValueOptions)) {
+            std::fprintf(stderr, "quilo-vst3-host: unknown option %s (see --help)\n", name.c_str());
             return false;
+        }
+        if (!hasValue) {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "quilo-vst3-host: %s needs a value\n", name.c_str());
+                return false;
+            }
+            value = argv[++i];
         }
         bool ok;
         if (name == "--tempo")
@@ -132,10 +165,10 @@ bool parseOptions(int argc, char** argv, Options* options, bool* help) {
             ok = parseWhole(value, 1, 16, &options->channel);
         else if (name == "--velocity")
             ok = parseWhole(value, 1, 127, &options->velocity);
-        else {
-            std::fprintf(stderr, "quilo-vst3-host: unknown option %s (see --help)\n", name.c_str());
-            return false;
-        }
+        else if (name == "--state")
+            ok = !(options->stateIn = value).empty();
+        else
+            ok = !(options->stateOut = value).empty();
         if (!ok) {
             std::fprintf(stderr, "quilo-vst3-host: %s: value \"%s\" not accepted (see --help)\n",
                          name.c_str(), value.c_str());
@@ -143,6 +176,64 @@ bool parseOptions(int argc, char** argv, Options* options, bool* help) {
         }
     }
     if (options->bundle.empty()) options->bundle = programFolder() + "/Quilo.vst3";
+    return true;
+}
+
+bool readFile(const std::string& path, std::vector<char>* bytes) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
+}
+
+// --state: the state a host saved goes into the fresh instance, which saves it again at once;
+// a restore limits values to their ranges, anything else should come back as it went in.
+// --save-state: what the instance saves now.
+bool restoreAndSave(const Options& options, Plugin& plugin, const ClassInfo& audioClass) {
+    const std::string classId = classIdText(audioClass.cid);
+    if (!options.stateIn.empty()) {
+        const char* path = options.stateIn.c_str();
+        std::vector<char> file;
+        if (!readFile(options.stateIn, &file)) {
+            std::fprintf(stderr, "quilo-vst3-host: cannot read %s\n", path);
+            return false;
+        }
+        PluginState state;
+        std::string error;
+        const bool presetFile = file.size() >= 4 && std::memcmp(file.data(), "VST3", 4) == 0;
+        if (!presetFile) {
+            state.controller = file;
+        } else if (!readPresetFile(file, &state, &error)) {
+            std::fprintf(stderr, "quilo-vst3-host: %s: %s\n", path, error.c_str());
+            return false;
+        } else if (state.classId != classId) {
+            std::fprintf(stderr, "quilo-vst3-host: %s holds a state of class %s, not of %s (%s)\n", path,
+                         state.classId.c_str(), audioClass.name.c_str(), classId.c_str());
+            return false;
+        }
+        PluginState again;
+        if (loadState(plugin, state) != kResultOk || !saveState(plugin, &again)) {
+            std::fprintf(stderr, "quilo-vst3-host: %s refused the state in %s, or saved none after it\n",
+                         audioClass.name.c_str(), path);
+            return false;
+        }
+        std::printf(
+            "State: %s restored (%zu bytes), saved again: %s\n", path, state.controller.size(),
+            describe(compareSavedAgain(plugin.controller(), state.controller, again.controller)).c_str());
+    }
+    if (!options.stateOut.empty()) {
+        PluginState state;
+        state.classId = classId;
+        const std::vector<char> file =
+            saveState(plugin, &state) ? writePresetFile(state) : std::vector<char>();
+        std::ofstream out(options.stateOut, std::ios::binary);
+        if (file.empty() || !out.write(file.data(), static_cast<std::streamsize>(file.size()))) {
+            std::fprintf(stderr, "quilo-vst3-host: the state was not saved to %s\n",
+                         options.stateOut.c_str());
+            return false;
+        }
+        std::printf("State: saved to %s (%zu bytes)\n", options.stateOut.c_str(), state.controller.size());
+    }
     return true;
 }
 
@@ -176,6 +267,7 @@ int run(const Options& options) {
                 audioClass->name.c_str(), audioClass->version.c_str(), audioClass->vendor.c_str(),
                 options.tempo, options.sampleRate, options.blockSize,
                 options.running ? "running" : "stopped");
+    if (!restoreAndSave(options, plugin, *audioClass)) return 1;
     std::printf("Holding %s (velocity %d, channel %d) for %d bar%s\n\n", chordText.c_str(), options.velocity,
                 options.channel, options.bars, options.bars == 1 ? "" : "s");
 

@@ -4,7 +4,9 @@
 #include "TestPlugAU.h"
 
 namespace {
-TestPlugAU* MakeTestPlug() { return new TestPlugAU(); }
+TestPlugAU* MakeTestPlug() {
+    return new TestPlugAU();
+}
 } // namespace
 
 IPLUG_AU_LIBRARY(Quilo_Entry, Quilo_ViewEntry, "Quilo_View_64_au", "Quilo View", "com.Halvo.audiounit.Quilo",

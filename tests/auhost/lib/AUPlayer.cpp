@@ -1,7 +1,11 @@
 #include "AUPlayer.h"
 
+#include "CoreMIDI.h"
+
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 
 OSStatus AUPlayer::prepare(Float64 sampleRate, UInt32 blockSize, bool withCallbacks) {
     mSampleRate = sampleRate;
@@ -99,6 +103,45 @@ OSStatus AUPlayer::scheduleParameter(AudioUnitParameterID id, AudioUnitParameter
     event.eventType = kParameterEvent_Immediate;
     event.eventValues.immediate.value = value;
     return AudioUnitScheduleParameters(mUnit, &event, 1);
+}
+
+OSStatus AUPlayer::listenToMidiOutput() {
+    const AUMIDIOutputCallbackStruct callback{MidiOutput, this};
+    return AudioUnitSetProperty(mUnit, kAudioUnitProperty_MIDIOutputCallback, kAudioUnitScope_Global, 0,
+                                &callback, sizeof callback);
+}
+
+std::vector<IMidiMsg> AUPlayer::takeMidiOutput() {
+    std::vector<IMidiMsg> taken;
+    taken.swap(mMidiOutput);
+    return taken;
+}
+
+// Render thread, inside the render call. Packets may sit at any address (CoreMIDI.h), and one
+// packet may hold several messages of one time stamp.
+OSStatus AUPlayer::MidiOutput(void* player, const AudioTimeStamp*, UInt32, const MIDIPacketList* list) {
+    AUPlayer* self = static_cast<AUPlayer*>(player);
+    ++self->mMidiOutputCalls;
+    if (!list) return noErr;
+    UInt32 packets;
+    std::memcpy(&packets, list, sizeof packets);
+    const MIDIPacket* packet = &list->packet[0];
+    for (UInt32 i = 0; i < packets; ++i, packet = MIDIPacketNext(packet)) {
+        const unsigned char* raw = reinterpret_cast<const unsigned char*>(packet);
+        MIDITimeStamp stamp;
+        UInt16 length;
+        std::memcpy(&stamp, raw + offsetof(MIDIPacket, timeStamp), sizeof stamp);
+        std::memcpy(&length, raw + offsetof(MIDIPacket, length), sizeof length);
+        const unsigned char* data = raw + offsetof(MIDIPacket, data);
+        for (int at = 0; at < length;) {
+            const int size = MidiMessageSize(data[at]);
+            if (size == 0 || at + size > length) break;
+            self->mMidiOutput.emplace_back(static_cast<int>(stamp), data[at], size > 1 ? data[at + 1] : 0,
+                                           size > 2 ? data[at + 2] : 0);
+            at += size;
+        }
+    }
+    return noErr;
 }
 
 OSStatus AUPlayer::save(CFPropertyListRef* state) {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "AudioUnit.h"
+#include "IMidiOutput.h"
 #include "support/StereoBufferList.h"
 
 #include <atomic>
@@ -50,6 +51,14 @@ public:
     OSStatus setParameter(AudioUnitParameterID id, AudioUnitParameterValue value);
     // One immediate event through ScheduleParameters.
     OSStatus scheduleParameter(AudioUnitParameterID id, AudioUnitParameterValue value);
+    // Gives the unit the host's MIDI output callback (property 48), which keeps every message of
+    // the packet lists it receives, with the packet's time stamp as its offset; the unit's answer.
+    OSStatus listenToMidiOutput();
+    // How often the unit called it.
+    int midiOutputCalls() const { return mMidiOutputCalls; }
+    // What it received since the last take, in arrival order.
+    std::vector<IMidiMsg> takeMidiOutput();
+
     // The class info; the caller releases what save hands out.
     OSStatus save(CFPropertyListRef* state);
     OSStatus restore(CFPropertyListRef state);
@@ -62,6 +71,8 @@ private:
     static OSStatus TransportState(void* player, Boolean* isPlaying, Boolean* transportStateChanged,
                                    Float64* currentSampleInTimeLine, Boolean* isCycling,
                                    Float64* cycleStartBeat, Float64* cycleEndBeat);
+    static OSStatus MidiOutput(void* player, const AudioTimeStamp* timeStamp, UInt32 midiOutNum,
+                               const MIDIPacketList* list);
     double beat() const;
 
     AudioUnit mUnit;
@@ -75,4 +86,6 @@ private:
     bool mReadsOutput = true;
     std::vector<float> mHostData[2];
     StereoBufferList mList;
+    int mMidiOutputCalls = 0;
+    std::vector<IMidiMsg> mMidiOutput;
 };
