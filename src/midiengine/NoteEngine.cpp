@@ -348,13 +348,17 @@ void NoteEngine::queueNoteOff(NoteInAction* event) {
         releaseEvent(event);
 }
 
-// Audio thread: every event of the block falls due inside it, even one a host placed outside.
+// Audio thread, before preProcess: every event of the block falls due inside it, even one a host
+// placed outside, and preProcess orders them by that sample (a note-on placed after the block
+// falls due at its last sample, in arrival order with whatever else falls due there).
 void NoteEngine::limitPendingOffsets(int frames) {
     if (frames < 1) return;
     const double last = frames - 1;
-    for (NoteInAction* event : pending) {
-        event->offset = std::clamp(event->offset, 0.0, last);
-        event->queuedOffset = std::clamp(event->queuedOffset, 0.0, last);
+    for (std::vector<NoteInAction*>* events : {&staging, &pending}) {
+        for (NoteInAction* event : *events) {
+            event->offset = std::clamp(event->offset, 0.0, last);
+            event->queuedOffset = std::clamp(event->queuedOffset, 0.0, last);
+        }
     }
 }
 
@@ -399,11 +403,14 @@ void NoteEngine::deliver(NoteInAction* event, double samplePosition) {
     const int key = event->key;
     if (event->type == NoteInAction::kNoteOn) {
         ControlZone* zone = engine->controlZone;
+        // A held-back note let through by its gate is already the key area's (it came while the
+        // zone was off), so the zone, switched on since, does not take it: it is counted.
+        const bool heldBack = std::find(event->hits, event->hits + kKeyAreas, -1) != event->hits + kKeyAreas;
         if (event->forControlZone) {
             // Queued for the zone: if the zone was switched off meanwhile, nobody takes it, and
             // nothing will release it, so it is not counted.
             zone->incomingNote(key, channel);
-        } else if (!zone->incomingNote(key, channel)) {
+        } else if (heldBack || !zone->incomingNote(key, channel)) {
             if (listener)
                 listener->addNote(samplePosition, event->queuedOffset, key, event->velocity, channel,
                                   event->hits);

@@ -48,9 +48,9 @@ public:
 
     // Audio thread, called by the processor. A block's input events act as if they had come in
     // offset order (in arrival order at one sample), whatever order the host handed them over
-    // in: preProcess places them so.
-    bool preProcess(double samplePosition);
+    // in: limitPendingOffsets brings every offset inside the block, then preProcess places them.
     void limitPendingOffsets(int frames);
+    bool preProcess(double samplePosition);
     int processNotes(double samplePosition, double frames, double loopEnd);
     bool postProcessNotes(double samplePosition);
     void postProcessOutgoingNotes();

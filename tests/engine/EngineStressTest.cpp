@@ -129,8 +129,12 @@ INSTANTIATE_TEST_SUITE_P(Seeds, EngineStress, ::testing::Values(1u, 2u, 3u, 4u, 
 // swap, let go of the latched key's count (3083, 5812); a key area whose channel changed while a
 // block ran lost the count of a latched key to its note-off (3705); a key passed through while
 // its key area was off, struck again with its note-off handed over first, stayed held for good
-// (107375, 122384).
-INSTANTIATE_TEST_SUITE_P(FoundSeeds, EngineStress, ::testing::Values(3083u, 3705u, 5812u, 107375u, 122384u));
+// (107375, 122384); a low key waiting at a note-count gate when the control zone came on went
+// into its key area uncounted, and the zone swallowed its note-off (226769); a note-on placed
+// beyond a one-sample block, handed over before a note-off of its key at 0, counted as struck
+// after it (237662).
+INSTANTIATE_TEST_SUITE_P(FoundSeeds, EngineStress,
+                         ::testing::Values(3083u, 3705u, 5812u, 107375u, 122384u, 226769u, 237662u));
 
 // The range QUILO_ENGINE_SEEDS names ("FIRST-LAST"), every seed checked as above.
 TEST(EngineStressSoak, SeedRange) {

@@ -105,6 +105,23 @@ TEST(NoteInput, OffsetsOutsideTheBlockFallDueInsideIt) {
     EXPECT_THAT(h.notes().pending, IsEmpty());
 }
 
+// Arrival order decides between events that fall due at one sample, also when a host placed one
+// of them after the block: in a one-sample block a note-on placed far beyond it and its note-off
+// at 0, in that arrival order, strike and release the key.
+TEST(NoteInput, EventsPlacedOutsideTheBlockKeepTheirArrivalOrderAtItsEdge) {
+    for (bool offFirst : {false, true}) {
+        SCOPED_TRACE(offFirst ? "note-off first" : "note-on first");
+        EngineHarness h;
+        if (offFirst) h.noteOff(60, 0);
+        h.noteOn(60, 1 << 20);
+        if (!offFirst) h.noteOff(60, 0);
+        h.block(1);
+        h.block(64);
+        EXPECT_EQ(h.engine.patternManager->getPattern(0)->getNoteCount(), offFirst ? 1 : 0);
+        EXPECT_EQ(h.notes().heldTotal, offFirst ? 1 : 0);
+    }
+}
+
 TEST(NoteInput, KeysAndChannelsOutsideMidiAreRefused) {
     struct Case {
         int channel, key;
@@ -261,6 +278,29 @@ TEST(NoteInput, AKeyPressedWhileTheZoneWasOffIsReleasedAfterTheZoneIsSwitchedOn)
     // A zone key pressed now is the zone's again, and so is its note-off.
     EXPECT_EQ(h.noteOn(30, 0), 1);
     EXPECT_FALSE(h.noteOff(30, 10));
+}
+
+// The same with the key waiting at the note-count gate when the zone comes on: the gate lets it
+// into its key area afterwards, so it is counted there and its note-off still releases it.
+TEST(NoteInput, AKeyHeldBackWhileTheZoneWasOffIsCountedWhenTheGateOpensAfterTheZoneIsSwitchedOn) {
+    EngineHarness h;
+    h.keyArea(1, 1, 24, 46);
+    PatternEngine* area = h.engine.patternManager->getPattern(1);
+    area->arpOnNoteCount = 2;
+    h.engine.controlZone->enabled = false;
+    EXPECT_EQ(h.noteOn(30, 0), 2);
+    h.block(64);
+    EXPECT_EQ(area->getNoteCount(), 0); // held back
+    h.engine.controlZone->enabled = true;
+    EXPECT_EQ(h.noteOn(40, 5), 2); // not a zone key: the gate opens
+    h.block(64);
+    EXPECT_EQ(area->getNoteCount(), 2);
+    EXPECT_EQ(h.notes().held[1][30], 1);
+    EXPECT_TRUE(h.noteOff(30, 0));
+    EXPECT_TRUE(h.noteOff(40, 0));
+    h.block(64);
+    EXPECT_EQ(area->getNoteCount(), 0);
+    EXPECT_EQ(h.notes().heldTotal, 0);
 }
 
 // Two key areas on one channel take a key, and the note engine counts it once for each. Should
