@@ -1161,7 +1161,6 @@ private:
     double hostBeat = 0.0;
     double stoppedBeats = 0.0;
     int nextFrames = 512;
-    int lastStepCounted[kKeyAreas] = {-1, -1, -1, -1};
 };
 
 inline void ControllerStandIn::changeCurrentKeyareaPatternControl(int pattern) {
