@@ -22,8 +22,6 @@ constexpr SInt32 kCocoaViewSystemVersion = 0x1050;
 // Host names and preset names longer than this are cut.
 constexpr int kHostNameSize = 256;
 
-constexpr Float64 kDefaultTempo = 120.0;
-
 CFStringRef MakeCFString(const char* text) {
     CFStringRef s = CFStringCreateWithCString(kCFAllocatorDefault, text, kCFStringEncodingUTF8);
     // A text cut inside a character is not UTF-8; the host still gets a string.

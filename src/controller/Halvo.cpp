@@ -156,10 +156,12 @@ Halvo::Halvo(IPlugInstanceInfo info, const HalvoIdentity& identity)
     if (identity.pushesParametersWhenBuilt) OnParamReset();
 }
 
+#if defined(QUILO_AU)
 namespace {
 // The instances made in this process so far: each QuiloAU instance names its MIDI source after it.
 std::atomic<int> AUFromInstance{0};
 } // namespace
+#endif
 
 void Halvo::makeVirtualOutput() {
 #if defined(QUILO_AU)

@@ -347,7 +347,7 @@ public:
     void disableControlsWhenTransportRunning(bool gray);
     bool CompareState(const unsigned char*, int) override { return true; }
     // The step editor calls it every frame; nothing is loaded from there.
-    void triggerPresetLoadFromUIThread() {}
+    void triggerPresetLoadFromUIThread() override {}
     // True while UnserializeState runs.
     bool isRestoring() const { return restoring; }
 
@@ -539,7 +539,7 @@ private:
     IBitmap baseNoteBitmap;
     DoubleRadioButtonsListener* stepModeListener = nullptr; // owned
     // The information panel's texts, as the plug-in object hands them over.
-    class InfoPanelTexts : public PresetInfoView {
+    class InfoPanelTexts final : public PresetInfoView {
     public:
         explicit InfoPanelTexts(InfoControl* panel) : panel(panel) {}
         void setData(char* name, char* author, char* description, char* usage) override;

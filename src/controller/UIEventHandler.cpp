@@ -73,10 +73,11 @@ const char* onOff(double value) {
 
 } // namespace
 
-UIEventHandler::UIEventHandler(HalvoApp* app, PatternView* patternView, SceneView* sceneView,
-                               PatternManager* patternManager, NoteEngine* noteEngine, Halvo* plug)
-    : patternView(patternView), sceneView(sceneView), patternManager(patternManager), plug(plug), app(app),
-      noteEngine(noteEngine) {}
+// The router reaches the editor's views, the application object and the note engine through the
+// plug-in object, which may build or drop its editor while the router lives.
+UIEventHandler::UIEventHandler(HalvoApp*, PatternView*, SceneView*, PatternManager* patternManager,
+                               NoteEngine*, Halvo* plug)
+    : patternManager(patternManager), plug(plug) {}
 
 double UIEventHandler::limited(const IParam* param, double value) {
     if (!param) return value;

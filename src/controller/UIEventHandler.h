@@ -85,10 +85,6 @@ private:
     // The display text of a parameter for a value (its number when it has none).
     void displayText(int index, double value, char* out) const;
 
-    PatternView* patternView; // not owned
-    SceneView* sceneView;     // not owned
     PatternManager* patternManager;
     Halvo* plug;
-    HalvoApp* app;
-    NoteEngine* noteEngine;
 };

@@ -144,6 +144,8 @@ PatternEngine* NoteEngine::acceptingKeyArea(int keyArea, int& channel, int key, 
     return accepts ? area : nullptr;
 }
 
+// MIDI input. The note is only recorded here, with the key areas that accept it; what it does
+// there (the note-count gate) is decided at the block start, in offset order (see preProcess).
 int NoteEngine::addNote(int channel, int key, int velocity, int sampleOffset, int* hits, bool omni) {
     if (!validKey(key) || !validChannel(channel)) return 0;
     velocity = std::clamp(velocity, 0, kMaxVelocity);
@@ -165,39 +167,38 @@ int NoteEngine::addNote(int channel, int key, int velocity, int sampleOffset, in
 
     // A note held back by a key area's note-count gate is claimed too: passed through, its
     // note-on would sound at the receiver while its note-off, once the gate opened, went to the
-    // key area.
+    // key area. Only the key areas the gate will let it through to light up.
     bool claimed = false;
     for (int u = 0; u < kKeyAreas; ++u) {
         PatternEngine* area = acceptingKeyArea(u, channel, key, omni, true);
         if (!area) continue;
         NoteInAction* event = makeEvent(NoteInAction::kNoteOn, channel, key, velocity, sampleOffset);
         if (!event) continue;
-        if (area->getNoteCount() > 0) {
-            event->hits[u] = 1;
-            hits[u] = 1;
-            staging.push_back(event);
-            adoptWaitingNoteOff(event, u);
-        } else if (static_cast<int>(preActions[u].size()) + 1 >= area->arpOnNoteCount) {
-            // Enough keys are down: the held-back notes go to the key area now, this one in time.
-            hits[u] = 1;
-            releaseHeldBackNotes(u, sampleOffset);
-            released[u] = true;
-            event->hits[u] = 1;
-            staging.push_back(event);
-            adoptWaitingNoteOff(event, u);
-        } else {
-            event->hits[u] = -1;
-            preActions[u].push_back(event);
-        }
+        event->hits[u] = 1;
+        if (area->getNoteCount() > 0 || waitingAtGate(u) + 1 >= area->arpOnNoteCount) hits[u] = 1;
+        staging.push_back(event);
         claimed = true;
     }
     passedThrough[inputChannel][key] = !claimed;
     return claimed ? 2 : 0;
 }
 
-// The held-back notes reach the key area at once; their copies only count them as held when due.
+// The notes held back at key area u's gate, with those queued for it in this block.
+int NoteEngine::waitingAtGate(int keyArea) const {
+    int waiting = static_cast<int>(preActions[keyArea].size());
+    for (const NoteInAction* event : staging)
+        if (event->type == NoteInAction::kNoteOn && !event->forControlZone && event->hits[keyArea] == 1)
+            ++waiting;
+    return waiting;
+}
+
+// The held-back notes reach the key area at once; their copies count them as held at the sample
+// where the gate opens (the offsets they came with may belong to an earlier block), so that a
+// note-off after it in the block finds them counted.
 void NoteEngine::releaseHeldBackNotes(int keyArea, int sampleOffset) {
     for (NoteInAction* waiting : preActions[keyArea]) {
+        waiting->offset = sampleOffset;
+        waiting->queuedOffset = sampleOffset;
         pending.push_back(waiting);
         if (listener)
             listener->addNote(-1.0, sampleOffset, waiting->key, waiting->velocity, waiting->channel, keyArea);
@@ -218,28 +219,8 @@ bool NoteEngine::forgetHeldBackNote(int keyArea, int key) {
     return waiting.size() != before;
 }
 
-bool NoteEngine::stagingHasChannel(int channel) const {
-    return std::any_of(staging.begin(), staging.end(), [channel](const NoteInAction* event) {
-        return event->channel == channel && !event->waitsForNoteOn;
-    });
-}
-
-// A note-on for key area u was staged: a note-off of its key that came earlier but lies at or
-// after it in the block ends it, as if the host had sent the two in offset order. The note-off
-// moves behind the note-on, so that at one sample the note-on is delivered first.
-void NoteEngine::adoptWaitingNoteOff(const NoteInAction* noteOn, int keyArea) {
-    for (size_t i = 0; i < staging.size(); ++i) {
-        NoteInAction* event = staging[i];
-        if (!event->waitsForNoteOn || event->key != noteOn->key || event->channel != noteOn->channel ||
-            event->hits[keyArea] != 1 || event->offset < noteOn->offset)
-            continue;
-        event->waitsForNoteOn = false;
-        staging.erase(staging.begin() + static_cast<std::ptrdiff_t>(i));
-        staging.push_back(event);
-        return;
-    }
-}
-
+// MIDI input. Recorded for every key area that accepts it; at the block start it releases the
+// key there if the key is down then, or struck earlier in the block (see preProcess).
 bool NoteEngine::removeNote(int channel, int key, int sampleOffset, bool omni) {
     if (!validKey(key) || !validChannel(channel)) return false;
     sampleOffset = std::max(0, sampleOffset);
@@ -249,82 +230,54 @@ bool NoteEngine::removeNote(int channel, int key, int sampleOffset, bool omni) {
     const ControlZone* zone = engine->controlZone;
     if (zone->enabled && key <= zone->highKey && held[channel][key] <= 0) return false;
     // Its note-on was passed through: so is its note-off, whatever the key areas do meanwhile
-    // (switched on, hold bypass switched off), or the receiver's note would hang. A key area
-    // that took an earlier note-on of the key (the key struck again while hold bypass was on)
-    // still gets the note-off, or it would hold the key for good.
+    // (switched on, hold bypass switched off), or the receiver's note would hang. The key areas
+    // still get it: one that took an earlier strike of the key (struck again while hold bypass
+    // was on), or a strike in this block that came in after this note-off, is released by it.
     const bool passed = passedThrough[channel][key];
     passedThrough[channel][key] = false;
 
-    bool queued = false;
+    bool claimed = false;
     for (int u = 0; u < kKeyAreas; ++u) {
         PatternEngine* area = acceptingKeyArea(u, channel, key, omni, false);
         if (!area) continue;
-        if (passed && heldByKeyArea[u][area->inputChannel][key] <= 0) continue;
-        // A key held back by the note-count gate is forgotten (its note-on was claimed, so is
-        // its note-off); the gate then needs one more key.
-        if (forgetHeldBackNote(u, key)) {
-            queued = true;
-            continue;
-        }
+        // A key the key area does not hold and has not been given (a key passed through while
+        // it was off or bypassed, or never pressed) is no business of it: the controller passes
+        // the note-off on.
+        if (mayHoldKey(u, area, channel, key)) claimed = true;
         NoteInAction* noteOff = makeEvent(NoteInAction::kNoteOff, channel, key, kMaxVelocity, sampleOffset);
         if (!noteOff) continue;
         noteOff->hits[u] = 1;
-        if (area->getNoteCount() <= 0 && !stagingHasChannel(area->inputChannel)) {
-            // Nothing to release yet; a note-on of the key may still come for this block with an
-            // earlier offset (a host that does not order its events), which this note-off ends.
-            noteOff->waitsForNoteOn = true;
-            staging.push_back(noteOff);
-            continue;
-        }
-        queueNoteOff(noteOff, u);
-        queued = true;
-    }
-    return queued && !passed;
-}
-
-void NoteEngine::queueNoteOff(NoteInAction* noteOff, int keyArea) {
-    // A key latched by hold is counted but up, and a held-back note let through is down but not
-    // yet counted: for both, as for a key not yet pressed, the note-off ends a note-on of the key
-    // queued for this block.
-    const PatternEngine* area = engine->patternManager->getPattern(keyArea);
-    if (heldByKeyArea[keyArea][noteOff->channel][noteOff->key] < 1 ||
-        !area->isKeyDown(noteOff->channel, noteOff->key)) {
-        // Its note-on may still be queued: release the key no earlier than it starts, right behind it.
-        for (const std::vector<NoteInAction*>* list : {&pending, &staging}) {
-            for (const NoteInAction* event : *list) {
-                if (event->type == NoteInAction::kNoteOn && event->key == noteOff->key &&
-                    event->channel == noteOff->channel && event->hits[keyArea] != 0 &&
-                    event->offset > noteOff->offset) {
-                    noteOff->offset = event->offset;
-                    noteOff->queuedOffset = event->queuedOffset;
-                }
-            }
-        }
         staging.push_back(noteOff);
-        return;
     }
-    // Ahead of what is staged at its sample, but never ahead of an event of its own key that came
-    // before it: a note-on of the key staged at the same sample would otherwise be delivered after
-    // this note-off and leave the key down with no note-off to come.
-    size_t insertAt = 0;
-    for (size_t i = 0; i < staging.size(); ++i) {
-        const NoteInAction* event = staging[i];
-        const bool earlierNoteOff =
-            event->type == NoteInAction::kNoteOff && static_cast<int>(event->offset) < noteOff->offset;
-        const bool sameKey =
-            event->key == noteOff->key && event->channel == noteOff->channel && event->hits[keyArea] != 0;
-        if (earlierNoteOff || sameKey) insertAt = i + 1;
-    }
-    staging.insert(staging.begin() + static_cast<std::ptrdiff_t>(insertAt), noteOff);
+    return claimed && !passed;
 }
 
-// Audio thread: start of a block.
+// Whether key area u holds the key on the channel, holds it back at its gate, or has a note-on of
+// it queued for this block.
+bool NoteEngine::mayHoldKey(int keyArea, const PatternEngine* area, int channel, int key) const {
+    if (area->isKeyDown(channel, key) || heldByKeyArea[keyArea][channel][key] > 0) return true;
+    for (const NoteInAction* event : preActions[keyArea])
+        if (event->key == key && event->channel == channel) return true;
+    for (const NoteInAction* event : staging)
+        if (event->type == NoteInAction::kNoteOn && event->hits[keyArea] == 1 && event->key == key &&
+            event->channel == channel && !event->forControlZone)
+            return true;
+    return false;
+}
+
+// Audio thread: start of a block. The events queued since the last block act as if the host had
+// handed them over in offset order (in arrival order at one sample), whatever order they came
+// in: each is placed in the block's queue, held back or let through by a note-count gate, or
+// dropped, in that order.
 bool NoteEngine::preProcess(double) {
+    sortByOffset(staging);
     for (NoteInAction* event : staging) {
-        if (event->waitsForNoteOn)
-            releaseEvent(event);
-        else
+        if (event->forControlZone)
             pending.push_back(event);
+        else if (event->type == NoteInAction::kNoteOn)
+            queueNoteOn(event);
+        else
+            queueNoteOff(event);
     }
     staging.clear();
     if (heldTotal > 0 && idle) {
@@ -334,13 +287,78 @@ bool NoteEngine::preProcess(double) {
     return false;
 }
 
-// Audio thread: every event of the block falls due inside it, even one a host placed outside.
+// Stable and in place: the queue must not allocate on the audio thread, and it is short and
+// almost always in order already.
+void NoteEngine::sortByOffset(std::vector<NoteInAction*>& events) {
+    for (size_t i = 1; i < events.size(); ++i) {
+        NoteInAction* event = events[i];
+        size_t j = i;
+        for (; j > 0 && events[j - 1]->offset > event->offset; --j)
+            events[j] = events[j - 1];
+        events[j] = event;
+    }
+}
+
+int NoteEngine::keyAreaOf(const NoteInAction* event) {
+    for (int u = 0; u < kKeyAreas; ++u)
+        if (event->hits[u] == 1) return u;
+    return -1;
+}
+
+// A note-on for one key area, at the block start. A key area that holds notes takes it at its
+// sample; otherwise its note-count gate holds it back, or opens and lets the held-back notes in
+// at once with it. A key area switched off since the note came takes nothing.
+void NoteEngine::queueNoteOn(NoteInAction* event) {
+    const int u = keyAreaOf(event);
+    PatternEngine* area = u >= 0 ? engine->patternManager->getPattern(u) : nullptr;
+    if (!area || !area->active) {
+        releaseEvent(event);
+        return;
+    }
+    if (area->getNoteCount() > 0) {
+        pending.push_back(event);
+    } else if (static_cast<int>(preActions[u].size()) + 1 >= area->arpOnNoteCount) {
+        // Enough keys are down: the held-back notes go to the key area now, this one in time.
+        releaseHeldBackNotes(u, static_cast<int>(event->queuedOffset));
+        released[u] = true;
+        pending.push_back(event);
+    } else {
+        event->hits[u] = -1;
+        preActions[u].push_back(event);
+    }
+}
+
+// A note-off for one key area, at the block start: a key held back at the gate is forgotten (the
+// gate then needs one more key); a key that is down, or struck earlier in the block, is released
+// at the note-off's sample; anything else has nothing to release.
+void NoteEngine::queueNoteOff(NoteInAction* event) {
+    const int u = keyAreaOf(event);
+    const PatternEngine* area = u >= 0 ? engine->patternManager->getPattern(u) : nullptr;
+    if (!area || forgetHeldBackNote(u, event->key)) {
+        releaseEvent(event);
+        return;
+    }
+    bool struck = area->isKeyDown(event->channel, event->key);
+    for (const NoteInAction* queued : pending)
+        struck = struck || (queued->type == NoteInAction::kNoteOn && queued->hits[u] == 1 &&
+                            queued->key == event->key && queued->channel == event->channel);
+    if (struck)
+        pending.push_back(event);
+    else
+        releaseEvent(event);
+}
+
+// Audio thread, before preProcess: every event of the block falls due inside it, even one a host
+// placed outside, and preProcess orders them by that sample (a note-on placed after the block
+// falls due at its last sample, in arrival order with whatever else falls due there).
 void NoteEngine::limitPendingOffsets(int frames) {
     if (frames < 1) return;
     const double last = frames - 1;
-    for (NoteInAction* event : pending) {
-        event->offset = std::clamp(event->offset, 0.0, last);
-        event->queuedOffset = std::clamp(event->queuedOffset, 0.0, last);
+    for (std::vector<NoteInAction*>* events : {&staging, &pending}) {
+        for (NoteInAction* event : *events) {
+            event->offset = std::clamp(event->offset, 0.0, last);
+            event->queuedOffset = std::clamp(event->queuedOffset, 0.0, last);
+        }
     }
 }
 
@@ -385,11 +403,14 @@ void NoteEngine::deliver(NoteInAction* event, double samplePosition) {
     const int key = event->key;
     if (event->type == NoteInAction::kNoteOn) {
         ControlZone* zone = engine->controlZone;
+        // A held-back note let through by its gate is already the key area's (it came while the
+        // zone was off), so the zone, switched on since, does not take it: it is counted.
+        const bool heldBack = std::find(event->hits, event->hits + kKeyAreas, -1) != event->hits + kKeyAreas;
         if (event->forControlZone) {
             // Queued for the zone: if the zone was switched off meanwhile, nobody takes it, and
             // nothing will release it, so it is not counted.
             zone->incomingNote(key, channel);
-        } else if (!zone->incomingNote(key, channel)) {
+        } else if (heldBack || !zone->incomingNote(key, channel)) {
             if (listener)
                 listener->addNote(samplePosition, event->queuedOffset, key, event->velocity, channel,
                                   event->hits);
@@ -397,7 +418,7 @@ void NoteEngine::deliver(NoteInAction* event, double samplePosition) {
             // off since the note was queued): a note nobody took is not counted, as no note-off
             // would release it.
             for (int u = 0; u < kKeyAreas; ++u)
-                if (event->hits[u] != 0 && !keepReleasedKey(u, channel, key)) countHeld(u, channel, key);
+                if (event->hits[u] != 0 && !keepReleasedKey(u, key)) countHeld(u, channel, key);
         }
     } else if (listener) {
         // Offered whatever the key's count says: the count is shared by the key areas of the
@@ -420,47 +441,49 @@ void NoteEngine::deliver(NoteInAction* event, double samplePosition) {
 
 // A key struck again in the piece whose note-off released it keeps the count that release was
 // about to lower.
-bool NoteEngine::keepReleasedKey(int keyArea, int channel, int key) {
+bool NoteEngine::keepReleasedKey(int keyArea, int key) {
     for (PendingNote& release : pendingReleases) {
-        if (!release.active || release.keyArea != keyArea || release.channel != channel || release.key != key)
-            continue;
+        if (!release.active || release.keyArea != keyArea || release.key != key) continue;
         release.active = false;
         return true;
     }
     return false;
 }
 
-// A key is down or up in a key area: struck again while down it is not counted twice, since the
-// key area takes one note-off as its release.
+// A key area holds a key or does not, as its note list does: struck again while held (also on
+// another channel, after the key area's input channel changed) the key is not counted twice,
+// since the key area lets it go once. The count stays on the channel the key was first taken on.
 void NoteEngine::countHeld(int keyArea, int channel, int key) {
-    int& count = heldByKeyArea[keyArea][channel][key];
-    if (count >= 1) return;
-    ++count;
+    int& countedChannel = countedOn[keyArea][key];
+    if (countedChannel != 0) return;
+    countedChannel = channel;
+    ++heldByKeyArea[keyArea][channel][key];
     ++held[channel][key];
     ++heldTotal;
 }
 
-void NoteEngine::releaseHeld(int keyArea, int channel, int key) {
-    int& count = heldByKeyArea[keyArea][channel][key];
-    if (count <= 0) return;
-    --count;
+// Whatever channel the release names, the key area's count of the key goes.
+void NoteEngine::releaseHeld(int keyArea, int key) {
+    int& countedChannel = countedOn[keyArea][key];
+    if (countedChannel == 0) return;
+    const int channel = countedChannel;
+    countedChannel = 0;
+    if (heldByKeyArea[keyArea][channel][key] > 0) --heldByKeyArea[keyArea][channel][key];
     if (held[channel][key] > 0) --held[channel][key];
     if (heldTotal > 0) --heldTotal;
 }
 
 void NoteEngine::addHoldModeNote(int channel, int key, int keyArea) {
-    if (!validChannel(channel) || !validKey(key) || !validKeyArea(keyArea) ||
-        heldByKeyArea[keyArea][channel][key] >= 1)
+    if (!validChannel(channel) || !validKey(key) || !validKeyArea(keyArea) || countedOn[keyArea][key] != 0)
         return;
     countHeld(keyArea, channel, key);
     engine->viewManager->viewEvent(ViewManager::kHeldNotesChanged, &channel);
 }
 
 void NoteEngine::removeHoldModeNote(int channel, int key, int keyArea) {
-    if (!validChannel(channel) || !validKey(key) || !validKeyArea(keyArea) ||
-        heldByKeyArea[keyArea][channel][key] <= 0)
+    if (!validChannel(channel) || !validKey(key) || !validKeyArea(keyArea) || countedOn[keyArea][key] == 0)
         return;
-    releaseHeld(keyArea, channel, key);
+    releaseHeld(keyArea, key);
     engine->viewManager->viewEvent(ViewManager::kHeldNotesChanged, &channel);
 }
 
@@ -468,7 +491,7 @@ void NoteEngine::removeHoldModeNote(int channel, int key, int keyArea) {
 void NoteEngine::postProcessOutgoingNotes() {
     for (PendingNote& release : pendingReleases) {
         if (!release.active) continue;
-        releaseHeld(release.keyArea, release.channel, release.key);
+        releaseHeld(release.keyArea, release.key);
         release.active = false;
         engine->viewManager->viewEvent(ViewManager::kHeldNotesChanged, &release.channel);
     }
@@ -699,6 +722,7 @@ void NoteEngine::stop() {
     std::memset(playCount, 0, sizeof playCount);
     std::memset(held, 0, sizeof held);
     std::memset(heldByKeyArea, 0, sizeof heldByKeyArea);
+    std::memset(countedOn, 0, sizeof countedOn);
     if (listener) listener->noteEngineStopped();
     heldTotal = 0;
     manager->stop();
@@ -734,6 +758,7 @@ void NoteEngine::reset() {
         manager->getPattern(u)->stop(0);
     std::memset(held, 0, sizeof held);
     std::memset(heldByKeyArea, 0, sizeof heldByKeyArea);
+    std::memset(countedOn, 0, sizeof countedOn);
     if (listener) listener->lastNoteRemoved();
 
     for (NoteOutAction* action : outgoing)
@@ -765,12 +790,9 @@ void NoteEngine::trackDisabled(int keyArea, int) {
     // holding them.
     releaseAll(preActions[keyArea]);
     released[keyArea] = false;
-    // Its own counts go, on every channel (its input channel may have changed); the other key
-    // areas keep theirs.
-    for (int channel = 1; channel < kChannelRows; ++channel)
-        for (int key = 0; key < kKeys; ++key)
-            while (heldByKeyArea[keyArea][channel][key] > 0)
-                releaseHeld(keyArea, channel, key);
+    // Its own counts go, whatever channel they were taken on; the other key areas keep theirs.
+    for (int key = 0; key < kKeys; ++key)
+        releaseHeld(keyArea, key);
     for (int channel = 1; channel < kChannelRows; ++channel) {
         std::vector<PlayingNoteEngineNote>& playing = playingNotes[channel];
         size_t kept = 0;

@@ -37,17 +37,20 @@ public:
     void setListener(NoteEngineListener* noteListener) { listener = noteListener; }
 
     // MIDI input (inside the host's process call): queue a note-on. Returns 1 when the control
-    // zone took the key, 2 when a key area accepted it (queued, or held back by its note-count
-    // gate), 0 otherwise; hits[i] is set to 1 for every key area i that queued it.
+    // zone took the key, 2 when a key area accepted it (to play, or to hold back at its
+    // note-count gate), 0 otherwise; hits[i] is set to 1 for every key area i whose gate lets it
+    // through as things stand.
     int addNote(int channel, int key, int velocity, int sampleOffset, int* hits, bool omni);
-    // MIDI input: queue a note-off; true when a key area claimed it (queued, or forgotten as a
-    // held-back note). False, so that the controller passes it through, for a key whose note-on
-    // was passed through.
+    // MIDI input: queue a note-off; true when a key area claimed it (it holds the key, holds it
+    // back or has a note-on of it queued). False, so that the controller passes it through, for
+    // a key no key area holds and for a key whose note-on was passed through.
     bool removeNote(int channel, int key, int sampleOffset, bool omni);
 
-    // Audio thread, called by the processor.
-    bool preProcess(double samplePosition);
+    // Audio thread, called by the processor. A block's input events act as if they had come in
+    // offset order (in arrival order at one sample), whatever order the host handed them over
+    // in: limitPendingOffsets brings every offset inside the block, then preProcess places them.
     void limitPendingOffsets(int frames);
+    bool preProcess(double samplePosition);
     int processNotes(double samplePosition, double frames, double loopEnd);
     bool postProcessNotes(double samplePosition);
     void postProcessOutgoingNotes();
@@ -55,7 +58,8 @@ public:
     void stop();
 
     // Audio thread: a key area's hold logic keeps a released key counted, and lets it go. Each
-    // key area has its own count of a key, so none can release another's.
+    // key area has its own count of a key, so none can release another's; it counts a key once,
+    // on the channel it took it on, and lets it go whatever channel the release names.
     void addHoldModeNote(int channel, int key, int keyArea);
     void removeHoldModeNote(int channel, int key, int keyArea);
 
@@ -90,14 +94,17 @@ public:
     std::vector<NoteOutAction*> outgoing;
     NoteEngineListener* listener = nullptr; // not owned
     Engine* engine;
-    int heldTotal = 0;                                // held input notes over all channels and keys
-    bool idle = true;                                 // not producing notes
-    std::vector<NoteInAction*> pending;               // events of the current block, in the order examined
-    std::vector<NoteInAction*> staging;               // events queued since the last block
+    int heldTotal = 0;                  // held input notes over all channels and keys
+    bool idle = true;                   // not producing notes
+    std::vector<NoteInAction*> pending; // events of the current block, each due at its offset
+    // Events queued since the last block, one per key area that accepts the note, in arrival order.
+    std::vector<NoteInAction*> staging;
     std::vector<NoteInAction*> preActions[kKeyAreas]; // first notes held back by "Arp on note count"
     bool released[kKeyAreas] = {};                    // the held-back notes were just let through
     int held[kChannelRows][kKeys] = {}; // held input notes per channel and key, over the key areas
-    int heldByKeyArea[kKeyAreas][kChannelRows][kKeys] = {}; // the same for each key area
+    // Each key area's count of a key (0 or 1), in the row of the channel it counts it on.
+    int heldByKeyArea[kKeyAreas][kChannelRows][kKeys] = {};
+    int countedOn[kKeyAreas][kKeys] = {}; // the channel a key area counts a key on; 0: not held
     // Keys whose latest note-on no key area claimed (the controller passed it through): their
     // note-off is passed through too.
     bool passedThrough[kChannelRows][kKeys] = {};
@@ -109,9 +116,12 @@ private:
     PatternEngine* acceptingKeyArea(int keyArea, int& channel, int key, bool omni, bool noteOn) const;
     void releaseHeldBackNotes(int keyArea, int sampleOffset);
     bool forgetHeldBackNote(int keyArea, int key);
-    bool stagingHasChannel(int channel) const;
-    void adoptWaitingNoteOff(const NoteInAction* noteOn, int keyArea);
-    void queueNoteOff(NoteInAction* noteOff, int keyArea);
+    int waitingAtGate(int keyArea) const;
+    bool mayHoldKey(int keyArea, const PatternEngine* area, int channel, int key) const;
+    static void sortByOffset(std::vector<NoteInAction*>& events);
+    static int keyAreaOf(const NoteInAction* event);
+    void queueNoteOn(NoteInAction* event);
+    void queueNoteOff(NoteInAction* event);
     void deliver(NoteInAction* event, double samplePosition);
 
     void resolveRequests(int channel);
@@ -123,8 +133,8 @@ private:
     void clearCounts(int channel, int key);
     // Raises or lowers one key area's count of a held key, with the sums.
     void countHeld(int keyArea, int channel, int key);
-    void releaseHeld(int keyArea, int channel, int key);
-    bool keepReleasedKey(int keyArea, int channel, int key);
+    void releaseHeld(int keyArea, int key);
+    bool keepReleasedKey(int keyArea, int key);
 
     int requestsInPiece = 0;
     FixedPool<NoteOutAction> actionPool;

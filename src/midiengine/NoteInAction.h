@@ -18,7 +18,4 @@ public:
     // Per key area: 1 = for that key area, -1 = held back there (bookkeeping only), 0 = not for it.
     int hits[kKeyAreas] = {};
     bool forControlZone = false; // queued for the control zone rather than for a key area
-    // A note-off that came before a note-on of its key in the same block, while the key area held
-    // nothing: it waits for that note-on and is dropped at the block start if none came.
-    bool waitsForNoteOn = false;
 };

@@ -77,8 +77,10 @@ void Processor::processDoubleReplacing(double samplePosition, double blockOffset
     // block) is done here, before any note of the block is handled.
     engine->patternManager->applyRequests();
 
-    if (noteEngine->preProcess(piecePosition) && listener) listener->prosessorStarted(true);
+    // Offsets are limited to the block first: the block's events then act in the order of the
+    // samples they fall due at.
     noteEngine->limitPendingOffsets(frames);
+    if (noteEngine->preProcess(piecePosition) && listener) listener->prosessorStarted(true);
 
     const double resetPosition = hostIsCubase ? -1.0 : 0.0;
     const bool justStopped = lastTransportRunning && !running;

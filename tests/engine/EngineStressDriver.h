@@ -46,7 +46,9 @@
 
 namespace stress {
 
-// Numbers taken from the scenario bytes; past the end every read answers 0.
+// Numbers taken from the scenario bytes; past the end every read answers 0. One read per
+// statement: the order of the reads in one call's arguments is the compiler's choice, and a
+// scenario must decode the same in every build.
 class ByteSource {
 public:
     ByteSource(const std::uint8_t* data, std::size_t size) : data(data), size(size) {}
@@ -98,7 +100,14 @@ struct Report {
     // later note-off that comes in ahead of its note-on in a block is then taken as releasing
     // the old count.
     bool switchedOffWhileHeld = false;
+    // Steps (at the rate each key area runs) of the blocks after which a key area held keys it
+    // can sound and had notes sounding, at a tempo a musician sets: a scenario that keeps its key
+    // areas playing this long plays music.
+    double stepsWithKeys = 0.0;
 };
+
+// The steps with keys after which a scenario has played more than 50 notes.
+constexpr double kStepsThatPlayMusic = 128.0;
 
 inline std::string describe(const char* what, long a = 0, long b = 0, long c = 0, long d = 0) {
     return std::string(what) + " [" + std::to_string(a) + " " + std::to_string(b) + " " + std::to_string(c) +
@@ -517,7 +526,10 @@ private:
             inputs.push_back({offsetInNextBlock(in), false, key.channel, key.key, 0});
             return;
         }
-        inputs.push_back({offsetInNextBlock(in), false, inputChannel(in), in.range(0, 127), 0});
+        const int offset = offsetInNextBlock(in);
+        const int channel = inputChannel(in);
+        const int key = in.range(0, 127);
+        inputs.push_back({offset, false, channel, key, 0});
     }
 
     // Before a block: what the controller's MIDI input does with each message.
@@ -542,21 +554,16 @@ private:
     }
 
     // Which keys the player holds after the block, in the order the note engine delivers the
-    // messages: at their offsets (limited to the block), in arrival order at one sample, and a
-    // note-off of a key not yet held no earlier than a note-on of it that came before.
+    // messages whatever order they came in: at their offsets (limited to the block), in arrival
+    // order at one sample.
     void trackKeysDown(int frames) {
         struct Due {
             double offset;
             const Input* input;
         };
         std::vector<Due> due;
-        for (std::size_t i = 0; i < inputs.size(); ++i) {
-            const Input& input = inputs[i];
-            double offset = std::max(0, input.offset);
-            if (!input.on && down.count({input.channel, input.key}) == 0)
-                for (std::size_t j = 0; j < i; ++j)
-                    if (inputs[j].on && inputs[j].channel == input.channel && inputs[j].key == input.key)
-                        offset = std::max(offset, static_cast<double>(std::max(0, inputs[j].offset)));
+        for (const Input& input : inputs) {
+            const double offset = std::max(0, input.offset);
             due.push_back({std::min(offset, static_cast<double>(frames - 1)), &input});
         }
         std::stable_sort(due.begin(), due.end(),
@@ -678,12 +685,18 @@ private:
         case 12:
             s->setStepChordMemory(p, st, in.range(0, 16));
             break;
-        case 13:
-            s->setPlayStep(p, in.range(0, 8), st, in.chance(60));
+        case 13: {
+            const bool on = in.chance(60);
+            const int lane = in.range(0, 8);
+            s->setPlayStep(p, lane, st, on);
             break;
-        case 14:
-            s->setStepCC(p, st, in.range(0, 7), in.range(0, 127));
+        }
+        case 14: {
+            const int value = in.range(0, 127);
+            const int lane = in.range(0, 7);
+            s->setStepCC(p, st, lane, value);
             break;
+        }
         case 15:
             s->setSwing(p, in.range(0, 100) / 100.0);
             break;
@@ -702,12 +715,18 @@ private:
         case 20:
             a->setSortOrder(p, in.range(0, 7));
             break;
-        case 21:
-            s->setLoopDirection(p, in.range(0, PatternStepper::kLanes - 1), in.range(0, 3));
+        case 21: {
+            const int direction = in.range(0, 3);
+            const int lane = in.range(0, PatternStepper::kLanes - 1);
+            s->setLoopDirection(p, lane, direction);
             break;
-        case 22:
-            s->setResetOnPatternReset(p, in.range(0, PatternStepper::kLanes - 1), in.chance(50));
+        }
+        case 22: {
+            const bool on = in.chance(50);
+            const int lane = in.range(0, PatternStepper::kLanes - 1);
+            s->setResetOnPatternReset(p, lane, on);
             break;
+        }
         case 23: { // the loop selection of a lane
             ControlLooper* looper = s->getControlLooper(p, in.range(0, PatternStepper::kLanes - 1));
             const int from = in.range(0, 31);
@@ -783,10 +802,19 @@ private:
         case 8:
             a->setHoldSync(in.range(0, 32) + 1);
             break;
-        case 9:
-            a->setSceneStepData(in.range(0, 15), in.range(0, 2),
-                                in.range(0, 2) == 0 ? in.range(0, 11) : in.range(0, 31) + in.range(0, 1));
+        case 9: {
+            int value = 0;
+            if (in.range(0, 2) == 0) {
+                value = in.range(0, 11);
+            } else {
+                value = in.range(0, 31);
+                value += in.range(0, 1);
+            }
+            const int field = in.range(0, 2);
+            const int sceneStep = in.range(0, 15);
+            a->setSceneStepData(sceneStep, field, value);
             break;
+        }
         case 10:
             a->lastSceneStep = std::min(in.range(0, 15), 15);
             break;
@@ -867,9 +895,12 @@ private:
         const int slot = in.range(0, 15);
         switch (in.range(0, 4)) {
         case 0:
-        case 1:
-            chords->enableKeyInChord(slot, in.range(0, 35), in.chance(70));
+        case 1: {
+            const bool on = in.chance(70);
+            const int key = in.range(0, 35);
+            chords->enableKeyInChord(slot, key, on);
             break;
+        }
         case 2:
             chords->setChordBaseKey(slot, in.range(0, 35));
             break;
@@ -969,6 +1000,9 @@ private:
 
     void afterBlock(int frames, double spbForBeats) {
         loopWrapped = false;
+        for (int t = 0; t < kKeyAreas; ++t)
+            if (musicalTempo() && canSound(area(t)) && !area(t)->getPlayingNotes().empty())
+                report.stepsWithKeys += frames / (stepper(t)->getEffectiveResolution() * samplesPerBeat);
         ++report.blocks;
         report.frames += frames;
         report.mostActionsInBlock = std::max(report.mostActionsInBlock, listener.actionsInBlock);
@@ -991,6 +1025,24 @@ private:
         } else {
             stoppedBeats += frames / spbForBeats;
         }
+    }
+
+    // A tempo a musician sets (20 to 999 beats a minute) at a sample rate a host runs at.
+    bool musicalTempo() const {
+        if (!(sampleRate >= 22050.0 && sampleRate <= 96000.0) || !std::isfinite(samplesPerBeat)) return false;
+        const double bpm = sampleRate * 60.0 / samplesPerBeat;
+        return bpm >= 20.0 && bpm <= 999.0;
+    }
+
+    // Whether a key area switched on holds a key that it plays inside MIDI (chord-memory trigger
+    // plays the chords of the slots, which may be empty).
+    static bool canSound(const PatternEngine* a) {
+        if (!a->active || a->chordMemoryTrigger) return false;
+        for (const Note* n : a->getNoteList()->getSortedNotes()) {
+            const int out = n->key + a->outputBaseKey - a->lowKey;
+            if (out >= 0 && out <= 127) return true;
+        }
+        return false;
     }
 
     // --- Checks after every block ------------------------------------------------------

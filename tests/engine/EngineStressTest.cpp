@@ -5,6 +5,11 @@
 // the key areas' state after every block), QUILO_STRESS_MINIMIZE=1 first takes out every
 // operation the failure does not need, and QUILO_STRESS_DUMP=<folder> writes the scenario's
 // bytes there (to replay with build/fuzz_engine or keep in the corpus, tests/fuzz/engine/).
+//
+// Soaking beyond the seeds below: QUILO_ENGINE_SEEDS=FIRST-LAST runs every seed of that range
+// (EngineStressSoak.SeedRange; skipped when unset), for example
+//   QUILO_ENGINE_SEEDS=100000-299999 build/test_engine --gtest_filter='EngineStressSoak.*'
+// and the variables above apply to the failing seeds it finds.
 #include "EngineStressDriver.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +17,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <random>
@@ -80,24 +86,28 @@ void printTrace(const Bytes& bytes, bool changeRanges) {
         std::fprintf(stderr, "fault: %s\n", fault.c_str());
 }
 
-class EngineStress : public ::testing::TestWithParam<std::uint32_t> {};
-
 // Odd seeds also change key areas' input channels and key ranges while keys are held; even
-// seeds keep them, so that every key released must end every arpeggio.
-TEST_P(EngineStress, NothingHangsOrLeavesMIDIAndEverythingIsGivenBack) {
-    const std::uint32_t seed = GetParam();
+// seeds keep them, so that every key released must end every arpeggio. True when the seed held.
+bool checkSeed(std::uint32_t seed) {
     const bool changeRanges = seed % 2 == 1;
     const Bytes bytes = scenarioBytes(seed, 700);
     dump("seed-" + std::to_string(seed), bytes);
     const stress::Report report = stress::play(bytes.data(), bytes.size(), changeRanges);
     for (const std::string& fault : report.faults)
         ADD_FAILURE() << "seed " << seed << ": " << fault;
-    // The scenario played music, so the checks had something to check.
-    EXPECT_GT(report.noteOns, 50) << "seed " << seed;
+    // The scenario played music, so the checks had something to check. Asked of a scenario that
+    // kept its key areas playing long enough: in others every key may land where no key area
+    // listens, the tempo may leave no room for steps, or an empty chord-memory slot plays.
+    bool held = report.faults.empty();
+    if (report.stepsWithKeys >= stress::kStepsThatPlayMusic) {
+        EXPECT_GT(report.noteOns, 50)
+            << "seed " << seed << " held keys for " << report.stepsWithKeys << " steps";
+        held = held && report.noteOns > 50;
+    }
     EXPECT_GT(report.blocks, 150) << "seed " << seed;
 
     const std::string kind = failureKind(report);
-    if (kind.empty()) return;
+    if (kind.empty()) return held;
     Bytes shown = bytes;
     if (std::getenv("QUILO_STRESS_MINIMIZE")) {
         shown = minimize(bytes, kind, changeRanges);
@@ -105,12 +115,37 @@ TEST_P(EngineStress, NothingHangsOrLeavesMIDIAndEverythingIsGivenBack) {
     }
     if (std::getenv("QUILO_STRESS_TRACE") || std::getenv("QUILO_STRESS_MINIMIZE"))
         printTrace(shown, changeRanges);
+    return false;
+}
+
+class EngineStress : public ::testing::TestWithParam<std::uint32_t> {};
+
+TEST_P(EngineStress, NothingHangsOrLeavesMIDIAndEverythingIsGivenBack) {
+    checkSeed(GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, EngineStress, ::testing::Values(1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u));
 // Seeds that once found a fault: a key collected while hold latched it too, released before the
 // swap, let go of the latched key's count (3083, 5812); a key area whose channel changed while a
-// block ran lost the count of a latched key to its note-off (3705).
-INSTANTIATE_TEST_SUITE_P(FoundSeeds, EngineStress, ::testing::Values(3083u, 3705u, 5812u));
+// block ran lost the count of a latched key to its note-off (3705); a key passed through while
+// its key area was off, struck again with its note-off handed over first, stayed held for good
+// (107375, 122384); a low key waiting at a note-count gate when the control zone came on went
+// into its key area uncounted, and the zone swallowed its note-off (226769); a note-on placed
+// beyond a one-sample block, handed over before a note-off of its key at 0, counted as struck
+// after it (237662).
+INSTANTIATE_TEST_SUITE_P(FoundSeeds, EngineStress,
+                         ::testing::Values(3083u, 3705u, 5812u, 107375u, 122384u, 226769u, 237662u));
+
+// The range QUILO_ENGINE_SEEDS names ("FIRST-LAST"), every seed checked as above.
+TEST(EngineStressSoak, SeedRange) {
+    const char* range = std::getenv("QUILO_ENGINE_SEEDS");
+    if (!range) GTEST_SKIP() << "QUILO_ENGINE_SEEDS=FIRST-LAST names the seeds";
+    unsigned long first = 0, last = 0;
+    ASSERT_EQ(std::sscanf(range, "%lu-%lu", &first, &last), 2) << "QUILO_ENGINE_SEEDS=FIRST-LAST";
+    long failed = 0;
+    for (unsigned long seed = first; seed <= last; ++seed)
+        if (!checkSeed(static_cast<std::uint32_t>(seed))) ++failed;
+    std::printf("engine stress: seeds %lu-%lu, %lu run, %ld failed\n", first, last, last - first + 1, failed);
+}
 
 } // namespace

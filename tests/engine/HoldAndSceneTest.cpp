@@ -292,8 +292,8 @@ TEST(NoteRelease, HoldSwitchedOnWhileTheLastKeyWaitsLatchesIt) {
 }
 
 // A key is held by a key area or not. Struck again while down, struck again in the piece whose
-// note-off released it, pressed again while latched with its note-off queued ahead of its note-on,
-// or struck again while it waits as the released last key: the note engine counts it once while
+// note-off released it, pressed again while latched after a note-off of it that came in late, or
+// struck again while it waits as the released last key: the note engine counts it once while
 // the key area holds it, so the arpeggio neither stops early nor plays on after every key is up.
 TEST(HeldCount, EachKeyIsCountedOnceWhileTheKeyAreaHoldsIt) {
     struct Event {
@@ -325,7 +325,8 @@ TEST(HeldCount, EachKeyIsCountedOnceWhileTheKeyAreaHoldsIt) {
          12000,
          1,
          {60, 64}},
-        {"latched, pressed again with its note-off queued first",
+        // The late note-off lies before the note-on: it finds the key up, and the key stays down.
+        {"latched, pressed again after a note-off of it that came in late",
          true,
          false,
          {{true, 60, 0},
@@ -336,7 +337,7 @@ TEST(HeldCount, EachKeyIsCountedOnceWhileTheKeyAreaHoldsIt) {
           {false, 60, 6900}},
          12000,
          1,
-         {}},
+         {60}},
         {"the waiting last key struck again",
          false,
          true,

@@ -16,6 +16,14 @@ bool contains(const Log& log, const std::string& entry) {
     return std::find(log.begin(), log.end(), entry) != log.end();
 }
 
+// The held-back notes that a key area's note-count gate let in, in the order it let them in.
+Log gatesOpened(const Log& log) {
+    Log gates;
+    for (const std::string& entry : log)
+        if (entry.rfind("gate ", 0) == 0) gates.push_back(entry);
+    return gates;
+}
+
 // A key held from a block before the one a test looks at.
 struct HeldKeyHarness : EngineHarness {
     HeldKeyHarness() {
@@ -54,27 +62,36 @@ TEST(NoteInput, NoteOffsQueuedOutOfOrderAreDeliveredInTime) {
                                       "piece 1837 211 301"));
 }
 
+// A key's note-on and note-off in one block, in either arrival order: the note-off releases the
+// key when it lies at or after the note-on; one ahead of it finds nothing to release, and the
+// key stays down from the note-on.
 TEST(NoteInput, ANoteIsNeverReleasedBeforeItStarts) {
     struct Case {
         int onOffset, offOffset;
-        double deliveredAt;
+        bool offFirst;
+        bool released;
     };
-    for (Case c : {Case{100, 100, 100}, Case{300, 200, 300}, Case{40, 200, 200}}) {
-        SCOPED_TRACE(c.offOffset);
+    for (Case c : {Case{100, 100, false, true}, Case{300, 200, false, false}, Case{300, 200, true, false},
+                   Case{40, 200, false, true}, Case{40, 200, true, true}}) {
+        SCOPED_TRACE(testing::Message()
+                     << c.onOffset << " " << c.offOffset << (c.offFirst ? " off first" : ""));
         EngineHarness h;
+        if (c.offFirst) h.noteOff(60, c.offOffset);
         h.noteOn(60, c.onOffset);
-        h.noteOff(60, c.offOffset);
+        if (!c.offFirst) h.noteOff(60, c.offOffset);
         h.block(512);
         Log log = h.take();
         auto on = std::find(log.begin(), log.end(), format("on 60 at %g vel 100 ch 1", c.onOffset));
         auto off =
-            std::find(log.begin(), log.end(), format("off 60 at %g offset %g", c.deliveredAt, c.deliveredAt));
+            std::find(log.begin(), log.end(), format("off 60 at %g offset %g", c.offOffset, c.offOffset));
         ASSERT_NE(on, log.end());
-        ASSERT_NE(off, log.end());
-        EXPECT_LT(on, off);
-        EXPECT_EQ(h.engine.patternManager->getPattern(0)->getNoteCount(), 0);
+        EXPECT_EQ(off != log.end(), c.released);
+        if (c.released) {
+            EXPECT_LT(on, off);
+        }
+        EXPECT_EQ(h.engine.patternManager->getPattern(0)->getNoteCount(), c.released ? 0 : 1);
         h.block(512);
-        EXPECT_EQ(h.notes().heldTotal, 0);
+        EXPECT_EQ(h.notes().heldTotal, c.released ? 0 : 1);
     }
 }
 
@@ -86,6 +103,23 @@ TEST(NoteInput, OffsetsOutsideTheBlockFallDueInsideIt) {
     EXPECT_THAT(h.take(), ElementsAre("on 62 at 0 vel 100 ch 1", "piece 0 1 0", "piece 1 62 1",
                                       "on 60 at 63 vel 100 ch 1", "piece 63 1 63"));
     EXPECT_THAT(h.notes().pending, IsEmpty());
+}
+
+// Arrival order decides between events that fall due at one sample, also when a host placed one
+// of them after the block: in a one-sample block a note-on placed far beyond it and its note-off
+// at 0, in that arrival order, strike and release the key.
+TEST(NoteInput, EventsPlacedOutsideTheBlockKeepTheirArrivalOrderAtItsEdge) {
+    for (bool offFirst : {false, true}) {
+        SCOPED_TRACE(offFirst ? "note-off first" : "note-on first");
+        EngineHarness h;
+        if (offFirst) h.noteOff(60, 0);
+        h.noteOn(60, 1 << 20);
+        if (!offFirst) h.noteOff(60, 0);
+        h.block(1);
+        h.block(64);
+        EXPECT_EQ(h.engine.patternManager->getPattern(0)->getNoteCount(), offFirst ? 1 : 0);
+        EXPECT_EQ(h.notes().heldTotal, offFirst ? 1 : 0);
+    }
 }
 
 TEST(NoteInput, KeysAndChannelsOutsideMidiAreRefused) {
@@ -158,13 +192,13 @@ TEST(NoteInput, ArpOnNoteCountHoldsTheFirstNotesBack) {
     EXPECT_EQ(area->getNoteCount(), 0);
     EXPECT_EQ(h.noteOn(67, 10), 2);
     EXPECT_THAT(h.lastHits, ElementsAre(1, -1, -1, -1));
-    // The held-back notes reach the key area at once, before the block.
-    EXPECT_THAT(h.take(), ElementsAre("gate 60 offset 10 area 0", "gate 64 offset 10 area 0"));
-    EXPECT_EQ(area->getNoteCount(), 2);
+    // The held-back notes reach the key area at once, at the block start before anything else.
+    h.block(64);
+    const Log log = h.take();
+    EXPECT_THAT(gatesOpened(log), ElementsAre("gate 60 offset 10 area 0", "gate 64 offset 10 area 0"));
+    EXPECT_EQ(log.front(), "gate 60 offset 10 area 0");
     EXPECT_TRUE(h.notes().released[0]);
     EXPECT_THAT(h.notes().preActions[0], IsEmpty());
-
-    h.block(64);
     EXPECT_EQ(h.notes().held[1][60], 1);
     EXPECT_EQ(h.notes().held[1][64], 1);
     EXPECT_EQ(h.notes().held[1][67], 1);
@@ -179,11 +213,13 @@ TEST(NoteInput, AKeyReleasedBeforeTheGateOpensIsForgotten) {
     h.noteOn(60, 0);
     h.noteOn(64, 0);
     EXPECT_TRUE(h.noteOff(64, 5)); // claimed like its note-on, never passed through
-    ASSERT_EQ(h.notes().preActions[0].size(), 1u);
-    EXPECT_EQ(h.notes().preActions[0][0]->key, 60);
+    h.block(64);
+    EXPECT_THAT(h.notes().preActions[0], ElementsAre(::testing::Field(&NoteInAction::key, 60)));
     EXPECT_EQ(h.noteOn(67, 10), 2);
     EXPECT_EQ(h.noteOn(72, 12), 2);
-    EXPECT_THAT(h.take(), ElementsAre("gate 60 offset 12 area 0", "gate 67 offset 12 area 0"));
+    h.take();
+    h.block(64);
+    EXPECT_THAT(gatesOpened(h.take()), ElementsAre("gate 60 offset 12 area 0", "gate 67 offset 12 area 0"));
 }
 
 TEST(NoteInput, AHeldBackKeyIsForgottenEvenWhileAnotherKeyAreaHasANoteQueued) {
@@ -193,11 +229,11 @@ TEST(NoteInput, AHeldBackKeyIsForgottenEvenWhileAnotherKeyAreaHasANoteQueued) {
     h.noteOn(60, 0);               // held back in key area 0
     EXPECT_EQ(h.noteOn(80, 0), 2); // queued for key area 1 on the same channel
     EXPECT_TRUE(h.noteOff(60, 4));
-    EXPECT_THAT(h.notes().preActions[0], IsEmpty());
     // Later the gate opens without the released key, which would otherwise hang in the key area.
     h.noteOn(62, 8);
     EXPECT_EQ(h.noteOn(64, 8), 2);
-    EXPECT_THAT(h.take(), ElementsAre("gate 62 offset 8 area 0"));
+    h.block(64);
+    EXPECT_THAT(gatesOpened(h.take()), ElementsAre("gate 62 offset 8 area 0"));
 }
 
 TEST(NoteInput, ZoneKeysBecomeCommandsAtTheirSample) {
@@ -242,6 +278,29 @@ TEST(NoteInput, AKeyPressedWhileTheZoneWasOffIsReleasedAfterTheZoneIsSwitchedOn)
     // A zone key pressed now is the zone's again, and so is its note-off.
     EXPECT_EQ(h.noteOn(30, 0), 1);
     EXPECT_FALSE(h.noteOff(30, 10));
+}
+
+// The same with the key waiting at the note-count gate when the zone comes on: the gate lets it
+// into its key area afterwards, so it is counted there and its note-off still releases it.
+TEST(NoteInput, AKeyHeldBackWhileTheZoneWasOffIsCountedWhenTheGateOpensAfterTheZoneIsSwitchedOn) {
+    EngineHarness h;
+    h.keyArea(1, 1, 24, 46);
+    PatternEngine* area = h.engine.patternManager->getPattern(1);
+    area->arpOnNoteCount = 2;
+    h.engine.controlZone->enabled = false;
+    EXPECT_EQ(h.noteOn(30, 0), 2);
+    h.block(64);
+    EXPECT_EQ(area->getNoteCount(), 0); // held back
+    h.engine.controlZone->enabled = true;
+    EXPECT_EQ(h.noteOn(40, 5), 2); // not a zone key: the gate opens
+    h.block(64);
+    EXPECT_EQ(area->getNoteCount(), 2);
+    EXPECT_EQ(h.notes().held[1][30], 1);
+    EXPECT_TRUE(h.noteOff(30, 0));
+    EXPECT_TRUE(h.noteOff(40, 0));
+    h.block(64);
+    EXPECT_EQ(area->getNoteCount(), 0);
+    EXPECT_EQ(h.notes().heldTotal, 0);
 }
 
 // Two key areas on one channel take a key, and the note engine counts it once for each. Should
@@ -393,6 +452,139 @@ TEST(NoteInput, ANoteOffPassedOnStillReleasesTheKeyAreaThatTookTheKeyBefore) {
     h.block(64);
     EXPECT_EQ(area->getNoteCount(), 0);
     EXPECT_EQ(h.notes().heldTotal, 0);
+}
+
+} // namespace
+
+namespace {
+
+// A block's input events sound as a host that hands them over in offset order makes them sound,
+// whatever order they come in. Each case plays one block's events in every arrival order: the
+// musician hears the same every time, and once the keys still down go up, nothing plays and
+// nothing stays counted.
+TEST(NoteInput, ABlockSoundsTheSameInEveryArrivalOrder) {
+    struct Event {
+        bool on;
+        int key;
+        long sample; // absolute before the block, an offset into it in the block
+    };
+    struct Case {
+        const char* name;
+        int arpOnNoteCount;
+        bool offUntilKeyAreaOn; // the key area is switched on at kKeyAreaOn
+        std::vector<Event> before;
+        std::vector<Event> block;  // at distinct offsets
+        std::vector<int> heard;    // the keys played after the block
+        std::vector<int> stayDown; // the keys the player still holds after it
+    };
+    constexpr long kKeyAreaOn = 2048;
+    constexpr long kBlockAt = 8192;
+    constexpr long kRelease = kBlockAt + 6 * KeyAreaHarness::kSixteenth;
+    constexpr long kEnd = kRelease + 6 * KeyAreaHarness::kSixteenth;
+    const Case cases[] = {
+        {"a note-off ahead of its key's note-on",
+         1,
+         false,
+         {{true, 48, 0}},
+         {{true, 60, 300}, {false, 60, 200}},
+         {48, 60},
+         {48, 60}},
+        {"a note-off after its key's note-on",
+         1,
+         false,
+         {{true, 48, 0}},
+         {{true, 60, 100}, {false, 60, 400}},
+         {48},
+         {48}},
+        {"a key released and struck again",
+         1,
+         false,
+         {{true, 48, 0}, {true, 60, 0}},
+         {{false, 60, 100}, {true, 60, 300}},
+         {48, 60},
+         {48, 60}},
+        {"a key passed through before its key area came on, struck and released",
+         1,
+         true,
+         {{true, 67, 0}, {true, 48, 3000}},
+         {{false, 67, 200}, {true, 67, 139}},
+         {48},
+         {48}},
+        {"a key released before the note-count gate opens",
+         2,
+         false,
+         {},
+         {{true, 60, 100}, {false, 60, 200}, {true, 64, 300}},
+         {},
+         {64}},
+        {"a key released after the note-count gate opened",
+         2,
+         false,
+         {},
+         {{true, 60, 100}, {true, 64, 300}, {false, 60, 400}},
+         {64},
+         {64}},
+        {"a key held back in an earlier block, released after the gate opened",
+         2,
+         false,
+         {{true, 60, 300}},
+         {{true, 64, 12}, {false, 60, 50}},
+         {64},
+         {64}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The first arrival order is the offset order.
+        std::vector<Event> events = c.block;
+        std::sort(events.begin(), events.end(),
+                  [](const Event& a, const Event& b) { return a.sample < b.sample; });
+        std::vector<size_t> order(events.size());
+        for (size_t i = 0; i < order.size(); ++i)
+            order[i] = i;
+        std::vector<Heard> inOffsetOrder;
+        bool first = true;
+        do {
+            KeyAreaHarness h;
+            h.area()->arpOnNoteCount = c.arpOnNoteCount;
+            if (c.offUntilKeyAreaOn) h.area()->activate(false);
+            for (const Event& e : c.before) {
+                if (c.offUntilKeyAreaOn && e.sample >= kKeyAreaOn && h.blockStart < kKeyAreaOn) {
+                    h.runTo(kKeyAreaOn);
+                    h.area()->activate(true);
+                }
+                h.runTo(e.sample - e.sample % 512);
+                if (e.on)
+                    h.press(e.key, e.sample);
+                else
+                    h.release(e.key, e.sample);
+            }
+            for (size_t i : order) {
+                const Event& e = events[i];
+                if (e.on)
+                    h.press(e.key, kBlockAt + e.sample);
+                else
+                    h.release(e.key, kBlockAt + e.sample);
+            }
+            h.runTo(kRelease);
+            std::vector<int> played;
+            for (const Heard& heard : h.heardBetween(kBlockAt + 512, kRelease))
+                if (heard.on && std::find(played.begin(), played.end(), heard.key) == played.end())
+                    played.push_back(heard.key);
+            std::sort(played.begin(), played.end());
+            EXPECT_EQ(played, c.heard);
+            for (int key : c.stayDown)
+                h.release(key, kRelease);
+            h.runTo(kEnd);
+            EXPECT_THAT(h.heardBetween(kRelease + 1, kEnd), IsEmpty());
+            EXPECT_EQ(h.engine.noteEngine->heldTotal, 0);
+            EXPECT_TRUE(h.everyNoteEndsOnce());
+            if (first)
+                inOffsetOrder = h.listener.heard;
+            else
+                EXPECT_EQ(h.listener.heard, inOffsetOrder);
+            first = false;
+        } while (std::next_permutation(order.begin(), order.end()));
+    }
 }
 
 } // namespace

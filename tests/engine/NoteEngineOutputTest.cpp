@@ -341,6 +341,7 @@ TEST(NoteOutput, TheFirstNoteOfAKeyAreaForgetsTheNotesStillWaitingBehindItsGate)
     h.noteOn(60, 0);
     h.noteOn(62, 0); // opens the gate
     h.noteOn(64, 0);
+    h.notes().preProcess(0.0); // the block starts
     ASSERT_TRUE(h.notes().released[0]);
     NoteInAction* waiting = new NoteInAction;
     waiting->key = 65;

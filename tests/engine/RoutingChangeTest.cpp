@@ -178,3 +178,70 @@ TEST(RoutingChange, HoldOffReleasesTheCountOnTheChannelTheKeyCameOn) {
 }
 
 } // namespace
+
+namespace {
+
+// Key 50, taken on channel 2, is still held when the key area's input channel moves to
+// channel 1: down, latched by hold, or playing on as the released last key under note release.
+// It may come again on channel 1. Once it is up on both channels and hold is off, the arpeggio
+// ends and the note engine counts nothing, on either channel.
+struct SecondChannelCase {
+    bool hold;
+    bool noteRelease;
+    bool upBeforeTheChange; // released on channel 2 before the change
+    bool struckOnTheNewChannel;
+};
+
+std::string nameOf(const SecondChannelCase& c) {
+    std::string name = c.hold ? "Hold" : "NoHold";
+    name += c.noteRelease ? "NoteRelease" : "";
+    name += c.upBeforeTheChange ? "UpBefore" : "DownAtTheChange";
+    name += c.struckOnTheNewChannel ? "StruckOnTheNewChannel" : "";
+    return name;
+}
+
+std::vector<SecondChannelCase> secondChannelCases() {
+    std::vector<SecondChannelCase> cases;
+    for (int bits = 0; bits < 16; ++bits)
+        cases.push_back({(bits & 1) != 0, (bits & 2) != 0, (bits & 4) != 0, (bits & 8) != 0});
+    return cases;
+}
+
+class KeyOnTwoChannels : public ::testing::TestWithParam<SecondChannelCase> {};
+
+TEST_P(KeyOnTwoChannels, LeavesNothingCountedOrPlayingOnceTheKeyIsUp) {
+    const SecondChannelCase& c = GetParam();
+    constexpr long kMoved = kChange + 1024; // between two step boundaries
+    constexpr long kHoldOff = kMoved + 4 * kStep;
+    constexpr long kLast = kHoldOff + 8 * kStep;
+    KeyAreaHarness h;
+    h.setUp(0, 2, 36, 96);
+    h.area()->setHoldMode(c.hold);
+    h.area()->noteRelease = c.noteRelease;
+    h.press(50, 0, 100, 2);
+    if (c.upBeforeTheChange) h.release(50, kMoved - 2000, 2);
+    h.runTo(kMoved);
+    h.area()->inputChannel = 1;
+    h.area()->routingChanged();
+    if (c.struckOnTheNewChannel) {
+        h.press(50, kMoved + 1000, 100, 1);
+        h.release(50, kMoved + 3000, 1);
+    }
+    if (!c.upBeforeTheChange) h.release(50, kMoved + 2000, 2);
+    h.runTo(kHoldOff);
+    h.area()->setHoldMode(false);
+    h.runTo(kLast);
+
+    EXPECT_EQ(h.engine.noteEngine->held[1][50], 0);
+    EXPECT_EQ(h.engine.noteEngine->held[2][50], 0);
+    EXPECT_EQ(h.engine.noteEngine->heldTotal, 0);
+    EXPECT_EQ(h.area()->getNoteCount(), 0);
+    EXPECT_TRUE(h.engine.noteEngine->idle);
+    EXPECT_THAT(h.heardBetween(kHoldOff + 2 * kStep, kLast), IsEmpty());
+    EXPECT_TRUE(h.everyNoteEndsOnce());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, KeyOnTwoChannels, ::testing::ValuesIn(secondChannelCases()),
+                         [](const auto& info) { return nameOf(info.param); });
+
+} // namespace

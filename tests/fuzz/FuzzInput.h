@@ -21,6 +21,9 @@
         }                                                                                                    \
     } while (0)
 
+// Take one value per statement: C++ leaves the order of the reads in one call's arguments (or
+// one operator's operands) to the compiler, and an input must mean the same scenario in every
+// build that replays it.
 class FuzzInput {
 public:
     FuzzInput(const uint8_t* data, size_t size) : data(data), size(size) {}

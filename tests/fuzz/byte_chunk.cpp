@@ -151,9 +151,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         case 6:
             checkGet<double>(chunk, model, position(in, model), -12.5);
             break;
-        case 7:
-            checkGet<bool>(chunk, model, position(in, model), in.flag());
+        case 7: {
+            const bool flag = in.flag();
+            checkGet<bool>(chunk, model, position(in, model), flag);
             break;
+        }
         case 8:
             checkGet<float>(chunk, model, position(in, model), 0.75f);
             break;

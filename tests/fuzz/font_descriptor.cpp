@@ -1,6 +1,7 @@
 // Fuzz target: a bitmap-font descriptor from outside, read and then used to draw and break lines
-// on a real surface. Nothing may crash or overrun; text without a "font" element gives no font;
-// broken lines put back together give the text they came from.
+// on a real surface. Nothing may crash or overrun; a document in which the XML parser finds no
+// top-level "font" element gives no font; broken lines put back together give the text they came
+// from.
 #include "fuzz/FuzzInput.h"
 
 #include "BitmapText.h"
@@ -10,6 +11,8 @@
 #include "lice/lice.h"
 
 #include <string>
+
+#include <tinyxml2.h>
 
 namespace {
 
@@ -41,7 +44,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     IBitmap atlas(&pixels, 16, 8, 1);
     BitmapText font(&atlas);
     font.loadDescriptor(xml.c_str());
-    if (xml.find("<font") == std::string::npos)
+    // The parser says what the text holds ("<\nfont>" is a font element too).
+    tinyxml2::XMLDocument doc;
+    const bool fontElement = doc.Parse(xml.c_str()) == tinyxml2::XML_SUCCESS && doc.FirstChildElement("font");
+    if (!fontElement)
         FUZZ_CHECK(font.NGlyphs() == 0 && font.LineHeight() == 0, "a font read from no descriptor");
 
     const char* texts[] = {"AAAA.A", "", "A\nB\r\xC3\xA9 ..", "The arpeggiator plays held notes"};

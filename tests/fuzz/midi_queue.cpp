@@ -76,7 +76,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         case 0:
         case 1:
         case 2: {
-            IMidiMsg msg(offset(in), in.byte(), in.byte(), in.byte());
+            // One read per statement, so that an input means the same in every compiler.
+            const uint8_t data2 = in.byte();
+            const uint8_t data1 = in.byte();
+            const uint8_t status = in.byte();
+            IMidiMsg msg(offset(in), status, data1, data2);
             checkReaders(msg);
             if (model.size() >= kMaxPending) break;
             const int before = queue.GetSize();

@@ -64,8 +64,9 @@ private:
         for (int k = 0; k < 4; ++k) {
             const int low = 24 + static_cast<int>(in.below(49));
             const int high = std::min(127, low + static_cast<int>(in.below(48)));
-            harness::setUpKeyArea(*halvo, k, 1 + static_cast<int>(in.below(3)),
-                                  1 + static_cast<int>(in.below(16)), low, high);
+            const int outputChannel = 1 + static_cast<int>(in.below(16));
+            const int inputChannel = 1 + static_cast<int>(in.below(3));
+            harness::setUpKeyArea(*halvo, k, inputChannel, outputChannel, low, high);
             halvo->keyArea(k)->activate(k == 0 || in.flag());
             halvo->keyArea(k)->getVelocityManager()->mode = static_cast<int>(in.below(5));
         }
@@ -184,23 +185,26 @@ private:
         const int channel = static_cast<int>(in.below(16));
         switch (in.below(6)) {
         case 0:
-            queue(offset(in), 0xB0 | channel, static_cast<int>(in.below(128)),
-                  static_cast<int>(in.below(128)));
+            twoDataBytes(in, 0xB0 | channel);
             break;
         case 1:
             queue(offset(in), 0xB0 | channel, 123, 0);
             break;
-        case 2:
-            queue(offset(in), 0xC0 | channel, static_cast<int>(in.below(128)), 0);
+        case 2: {
+            const int program = static_cast<int>(in.below(128));
+            queue(offset(in), 0xC0 | channel, program, 0);
             break;
+        }
         case 3:
-            queue(offset(in), 0xE0 | channel, static_cast<int>(in.below(128)),
-                  static_cast<int>(in.below(128)));
+            twoDataBytes(in, 0xE0 | channel);
             break;
-        case 4:
-            queue(offset(in), (in.flag() ? 0xA0 : 0xD0) | channel, static_cast<int>(in.below(128)),
-                  static_cast<int>(in.below(128)));
+        case 4: {
+            const int data2 = static_cast<int>(in.below(128));
+            const int data1 = static_cast<int>(in.below(128));
+            const int kind = in.flag() ? 0xA0 : 0xD0;
+            queue(offset(in), kind | channel, data1, data2);
             break;
+        }
         default: { // bytes a broken host might hand over; a valid note-on among them would be
                    // a key nobody lets go, so it becomes a note-off
             int status = static_cast<int>(in.below(256));
@@ -211,6 +215,13 @@ private:
             break;
         }
         }
+    }
+
+    // The second data byte is read first, then the first, then the offset.
+    void twoDataBytes(FuzzInput& in, int status) {
+        const int data2 = static_cast<int>(in.below(128));
+        const int data1 = static_cast<int>(in.below(128));
+        queue(offset(in), status, data1, data2);
     }
 
     void keyAreaSwitch(FuzzInput& in) {
