@@ -226,9 +226,9 @@ bool NoteEngine::removeNote(int channel, int key, int sampleOffset, bool omni) {
     sampleOffset = std::max(0, sampleOffset);
 
     // A zone key's note-off is dropped; but a key that a key area took while the zone was off
-    // is still held there, and only its note-off releases it.
+    // is still held there (or waits at its note-count gate), and only its note-off releases it.
     const ControlZone* zone = engine->controlZone;
-    if (zone->enabled && key <= zone->highKey && held[channel][key] <= 0) return false;
+    if (zone->enabled && key <= zone->highKey && !keyAreasMayHold(channel, key)) return false;
     // Its note-on was passed through: so is its note-off, whatever the key areas do meanwhile
     // (switched on, hold bypass switched off), or the receiver's note would hang. The key areas
     // still get it: one that took an earlier strike of the key (struck again while hold bypass
@@ -262,6 +262,19 @@ bool NoteEngine::mayHoldKey(int keyArea, const PatternEngine* area, int channel,
         if (event->type == NoteInAction::kNoteOn && event->hits[keyArea] == 1 && event->key == key &&
             event->channel == channel && !event->forControlZone)
             return true;
+    return false;
+}
+
+// Whether any key area holds the key on the channel, holds it back at its gate, or has a note-on
+// of it queued for this block.
+bool NoteEngine::keyAreasMayHold(int channel, int key) const {
+    auto isKey = [channel, key](const NoteInAction* event) {
+        return event->type == NoteInAction::kNoteOn && !event->forControlZone && event->key == key &&
+               event->channel == channel;
+    };
+    if (held[channel][key] > 0 || std::any_of(staging.begin(), staging.end(), isKey)) return true;
+    for (const std::vector<NoteInAction*>& waiting : preActions)
+        if (std::any_of(waiting.begin(), waiting.end(), isKey)) return true;
     return false;
 }
 

@@ -118,6 +118,7 @@ private:
     bool forgetHeldBackNote(int keyArea, int key);
     int waitingAtGate(int keyArea) const;
     bool mayHoldKey(int keyArea, const PatternEngine* area, int channel, int key) const;
+    bool keyAreasMayHold(int channel, int key) const;
     static void sortByOffset(std::vector<NoteInAction*>& events);
     static int keyAreaOf(const NoteInAction* event);
     void queueNoteOn(NoteInAction* event);

@@ -303,6 +303,28 @@ TEST(NoteInput, AKeyHeldBackWhileTheZoneWasOffIsCountedWhenTheGateOpensAfterTheZ
     EXPECT_EQ(h.notes().heldTotal, 0);
 }
 
+// Its note-off while it waits at the gate, or in the block that opens the gate, is not the
+// zone's either: the key is forgotten at the gate, or let in and released.
+TEST(NoteInput, TheNoteOffOfAKeyHeldBackWhileTheZoneWasOffIsNotTheZones) {
+    for (bool sameBlock : {false, true}) {
+        SCOPED_TRACE(sameBlock ? "in the block that opens the gate" : "while it waits at the gate");
+        EngineHarness h;
+        h.keyArea(1, 1, 24, 46);
+        PatternEngine* area = h.engine.patternManager->getPattern(1);
+        area->arpOnNoteCount = 2;
+        h.engine.controlZone->enabled = false;
+        h.noteOn(30, 0);
+        h.block(64);
+        h.engine.controlZone->enabled = true;
+        if (sameBlock) h.noteOn(40, 0);
+        EXPECT_TRUE(h.noteOff(30, 20));
+        h.block(64);
+        EXPECT_THAT(h.notes().preActions[1], IsEmpty());
+        EXPECT_EQ(area->getNoteCount(), sameBlock ? 1 : 0);
+        EXPECT_EQ(h.notes().heldTotal, sameBlock ? 1 : 0);
+    }
+}
+
 // Two key areas on one channel take a key, and the note engine counts it once for each. Should
 // a holding key area's bookkeeping let both counts go before the note-off (its hold swap and its
 // latch release both let a key go), the other key area must still get the note-off, or it plays
