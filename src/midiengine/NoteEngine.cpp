@@ -206,6 +206,20 @@ void NoteEngine::releaseHeldBackNotes(int keyArea, int sampleOffset) {
     preActions[keyArea].clear();
 }
 
+void NoteEngine::forgetHeldBackNotesOutside(int keyArea, int channel, int lowKey, int highKey) {
+    if (!validKeyArea(keyArea)) return;
+    std::vector<NoteInAction*>& waiting = preActions[keyArea];
+    waiting.erase(std::remove_if(waiting.begin(), waiting.end(),
+                                 [&](NoteInAction* event) {
+                                     if (event->channel == channel && event->key >= lowKey &&
+                                         event->key <= highKey)
+                                         return false;
+                                     releaseEvent(event);
+                                     return true;
+                                 }),
+                  waiting.end());
+}
+
 bool NoteEngine::forgetHeldBackNote(int keyArea, int key) {
     std::vector<NoteInAction*>& waiting = preActions[keyArea];
     const size_t before = waiting.size();

@@ -62,6 +62,9 @@ public:
     // on the channel it took it on, and lets it go whatever channel the release names.
     void addHoldModeNote(int channel, int key, int keyArea);
     void removeHoldModeNote(int channel, int key, int keyArea);
+    // Audio thread, when a key area's routing changed: the keys held back at its note-count gate
+    // that it no longer listens to are forgotten, as the keys it holds are let go.
+    void forgetHeldBackNotesOutside(int keyArea, int channel, int lowKey, int highKey);
 
     // Output actions come from this instance's pool: every action handed to the note engine is
     // made here, and the note engine gives it back once it is sent or dropped. makeAction answers

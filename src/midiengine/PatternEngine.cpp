@@ -203,8 +203,9 @@ int PatternEngine::channelOf(int key) const {
 
 // Audio thread, at the start of a block. Hold and note release treat each key as they treat
 // its note-off; when the key area lets the key go, the note engine's count of it (one per key
-// area that took it, on the channel it was taken on) goes too. The later real note-off then
-// finds no key area and passes through.
+// area that took it, on the channel it was taken on) goes too. Keys held back at its note-count
+// gate outside the new routing are forgotten. The later real note-off then finds no key area and
+// passes through.
 void PatternEngine::releaseKeysOutsideRouting() {
     const int channel = inputChannel;
     const int low = lowKey;
@@ -217,6 +218,7 @@ void PatternEngine::releaseKeysOutsideRouting() {
         if (takenOn == channel && key >= low && key <= high) continue;
         if (removeNote(position, key, 0)) noteEngine->removeHoldModeNote(takenOn, key, index);
     }
+    noteEngine->forgetHeldBackNotesOutside(index, channel, low, high);
 }
 
 void PatternEngine::setHoldSync(int steps) {

@@ -133,9 +133,12 @@ INSTANTIATE_TEST_SUITE_P(Seeds, EngineStress, ::testing::Values(1u, 2u, 3u, 4u, 
 // into its key area uncounted, and the zone swallowed its note-off (226769); a note-on placed
 // beyond a one-sample block, handed over before a note-off of its key at 0, counted as struck
 // after it (237662); the note-off of a low key waiting at a gate, handed over after the zone
-// came on, was taken for the zone's and the key stayed in its key area (242479).
+// came on, was taken for the zone's and the key stayed in its key area (242479); a key held back
+// at a gate when the key range left it out, released meanwhile, came in when the range took it
+// back and the gate opened (286051).
 INSTANTIATE_TEST_SUITE_P(FoundSeeds, EngineStress,
-                         ::testing::Values(3083u, 3705u, 5812u, 107375u, 122384u, 226769u, 237662u, 242479u));
+                         ::testing::Values(3083u, 3705u, 5812u, 107375u, 122384u, 226769u, 237662u, 242479u,
+                                           286051u));
 
 // The range QUILO_ENGINE_SEEDS names ("FIRST-LAST"), every seed checked as above.
 TEST(EngineStressSoak, SeedRange) {

@@ -134,6 +134,37 @@ TEST(RoutingChange, ChannelAfterRangeLeavesTheEngineIdle) {
     EXPECT_TRUE(h.everyNoteEndsOnce());
 }
 
+// Keys waiting at the note-count gate when the range leaves them out are forgotten there, as held
+// keys are let go: released meanwhile (their note-offs no longer reach the key area), they must
+// not come in when the range takes them back and the gate opens.
+TEST(RoutingChange, ForgetsTheKeysHeldBackAtTheGateOutsideTheNewRange) {
+    KeyAreaHarness h;
+    h.area()->arpOnNoteCount = 3;
+    h.press(78, 0);
+    h.press(90, 0);
+    h.runTo(kStep);
+    const int high = h.area()->highKey;
+    h.area()->highKey = 60;
+    h.area()->routingChanged();
+    h.release(90, kStep + 100);
+    h.runTo(2 * kStep);
+    EXPECT_THAT(h.engine.noteEngine->preActions[0], IsEmpty());
+    h.area()->highKey = high;
+    h.area()->routingChanged();
+    h.press(44, 2 * kStep + 10);
+    h.press(70, 2 * kStep + 20);
+    h.press(78, 2 * kStep + 30);
+    h.runTo(3 * kStep);
+    EXPECT_EQ(h.area()->getNoteCount(), 3);
+    EXPECT_FALSE(h.area()->isKeyDown(1, 90));
+    for (int key : {44, 70, 78})
+        h.release(key, 3 * kStep + 10);
+    h.runTo(kEnd);
+    EXPECT_EQ(h.engine.noteEngine->heldTotal, 0);
+    EXPECT_THAT(h.heardBetween(3 * kStep + 1024, kEnd), IsEmpty());
+    EXPECT_TRUE(h.everyNoteEndsOnce());
+}
+
 // Another key area on the channel holds the same key: its count of the key stays until its own
 // note-off, so the engine does not stop under it.
 TEST(RoutingChange, KeepsTheCountOfAKeyAnotherKeyAreaHolds) {
