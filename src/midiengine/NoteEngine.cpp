@@ -41,14 +41,15 @@ bool sendable(const NoteOutAction* action) {
     return validKey(action->key) && validChannel(action->channel);
 }
 
-// Stable and in place: the lists are short, and sorting must not allocate on the audio thread.
-void sortByStart(std::vector<NoteOutAction*>& actions) {
-    for (size_t i = 1; i < actions.size(); ++i) {
-        NoteOutAction* action = actions[i];
+// Stable and in place: the lists are short and almost always in order already, and sorting must
+// not allocate on the audio thread.
+template <typename T, typename Key> void sortStablyBy(std::vector<T*>& items, Key T::*key) {
+    for (size_t i = 1; i < items.size(); ++i) {
+        T* item = items[i];
         size_t j = i;
-        for (; j > 0 && actions[j - 1]->start > action->start; --j)
-            actions[j] = actions[j - 1];
-        actions[j] = action;
+        for (; j > 0 && items[j - 1]->*key > item->*key; --j)
+            items[j] = items[j - 1];
+        items[j] = item;
     }
 }
 
@@ -206,31 +207,29 @@ void NoteEngine::releaseHeldBackNotes(int keyArea, int sampleOffset) {
     preActions[keyArea].clear();
 }
 
-void NoteEngine::forgetHeldBackNotesOutside(int keyArea, int channel, int lowKey, int highKey) {
-    if (!validKeyArea(keyArea)) return;
-    std::vector<NoteInAction*>& waiting = preActions[keyArea];
-    waiting.erase(std::remove_if(waiting.begin(), waiting.end(),
-                                 [&](NoteInAction* event) {
-                                     if (event->channel == channel && event->key >= lowKey &&
-                                         event->key <= highKey)
-                                         return false;
-                                     releaseEvent(event);
-                                     return true;
-                                 }),
-                  waiting.end());
-}
-
-bool NoteEngine::forgetHeldBackNote(int keyArea, int key) {
+// Forgets the notes held back at key area u's gate that the test picks; true when it forgot any.
+template <typename Test> bool NoteEngine::forgetHeldBack(int keyArea, Test forget) {
     std::vector<NoteInAction*>& waiting = preActions[keyArea];
     const size_t before = waiting.size();
     waiting.erase(std::remove_if(waiting.begin(), waiting.end(),
-                                 [this, key](NoteInAction* event) {
-                                     if (event->key != key) return false;
+                                 [this, &forget](NoteInAction* event) {
+                                     if (!forget(event)) return false;
                                      releaseEvent(event);
                                      return true;
                                  }),
                   waiting.end());
     return waiting.size() != before;
+}
+
+void NoteEngine::forgetHeldBackNotesOutside(int keyArea, int channel, int lowKey, int highKey) {
+    if (!validKeyArea(keyArea)) return;
+    forgetHeldBack(keyArea, [=](const NoteInAction* event) {
+        return event->channel != channel || event->key < lowKey || event->key > highKey;
+    });
+}
+
+bool NoteEngine::forgetHeldBackNote(int keyArea, int key) {
+    return forgetHeldBack(keyArea, [key](const NoteInAction* event) { return event->key == key; });
 }
 
 // MIDI input. Recorded for every key area that accepts it; at the block start it releases the
@@ -297,7 +296,7 @@ bool NoteEngine::keyAreasMayHold(int channel, int key) const {
 // in: each is placed in the block's queue, held back or let through by a note-count gate, or
 // dropped, in that order.
 bool NoteEngine::preProcess(double) {
-    sortByOffset(staging);
+    sortStablyBy(staging, &NoteInAction::offset);
     for (NoteInAction* event : staging) {
         if (event->forControlZone)
             pending.push_back(event);
@@ -312,18 +311,6 @@ bool NoteEngine::preProcess(double) {
         return true;
     }
     return false;
-}
-
-// Stable and in place: the queue must not allocate on the audio thread, and it is short and
-// almost always in order already.
-void NoteEngine::sortByOffset(std::vector<NoteInAction*>& events) {
-    for (size_t i = 1; i < events.size(); ++i) {
-        NoteInAction* event = events[i];
-        size_t j = i;
-        for (; j > 0 && events[j - 1]->offset > event->offset; --j)
-            events[j] = events[j - 1];
-        events[j] = event;
-    }
 }
 
 int NoteEngine::keyAreaOf(const NoteInAction* event) {
@@ -537,8 +524,8 @@ void NoteEngine::postProcessOutgoingNotes() {
 void NoteEngine::resolveRequests(int channel) {
     std::vector<NoteOutAction*>& stops = stopRequests[channel];
     std::vector<NoteOutAction*>& starts = startRequests[channel];
-    sortByStart(stops);
-    sortByStart(starts);
+    sortStablyBy(stops, &NoteOutAction::start);
+    sortStablyBy(starts, &NoteOutAction::start);
     size_t nextStop = 0;
     size_t nextStart = 0;
     while (nextStop < stops.size() || nextStart < starts.size()) {

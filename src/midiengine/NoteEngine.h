@@ -119,10 +119,10 @@ private:
     PatternEngine* acceptingKeyArea(int keyArea, int& channel, int key, bool omni, bool noteOn) const;
     void releaseHeldBackNotes(int keyArea, int sampleOffset);
     bool forgetHeldBackNote(int keyArea, int key);
+    template <typename Test> bool forgetHeldBack(int keyArea, Test forget);
     int waitingAtGate(int keyArea) const;
     bool mayHoldKey(int keyArea, const PatternEngine* area, int channel, int key) const;
     bool keyAreasMayHold(int channel, int key) const;
-    static void sortByOffset(std::vector<NoteInAction*>& events);
     static int keyAreaOf(const NoteInAction* event);
     void queueNoteOn(NoteInAction* event);
     void queueNoteOff(NoteInAction* event);
