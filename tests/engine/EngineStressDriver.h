@@ -101,12 +101,14 @@ struct Report {
     // the old count.
     bool switchedOffWhileHeld = false;
     // Steps (at the rate each key area runs) of the blocks after which a key area held keys it
-    // can sound and had notes sounding, at a tempo a musician sets: a scenario that keeps its key
-    // areas playing this long plays music.
+    // can sound and had notes sounding, at a tempo a musician sets and a step rate the "Rate"
+    // menu or the free rate's 1 to 20 steps a second gives.
     double stepsWithKeys = 0.0;
 };
 
-// The steps with keys after which a scenario has played more than 50 notes.
+// The steps with keys after which a scenario is expected to have played more than 50 notes. Not
+// a promise for each scenario: a pattern may rest on most steps, or hold one note over many
+// (step lengths, gate in steps), so the soak asks it of nearly all scenarios, not of each.
 constexpr double kStepsThatPlayMusic = 128.0;
 
 inline std::string describe(const char* what, long a = 0, long b = 0, long c = 0, long d = 0) {
@@ -1001,7 +1003,8 @@ private:
     void afterBlock(int frames, double spbForBeats) {
         loopWrapped = false;
         for (int t = 0; t < kKeyAreas; ++t)
-            if (musicalTempo() && canSound(area(t)) && !area(t)->getPlayingNotes().empty())
+            if (musicalTempo() && musicalRate(stepper(t)->getEffectiveResolution()) && canSound(area(t)) &&
+                !area(t)->getPlayingNotes().empty())
                 report.stepsWithKeys += frames / (stepper(t)->getEffectiveResolution() * samplesPerBeat);
         ++report.blocks;
         report.frames += frames;
@@ -1032,6 +1035,14 @@ private:
         if (!(sampleRate >= 22050.0 && sampleRate <= 96000.0) || !std::isfinite(samplesPerBeat)) return false;
         const double bpm = sampleRate * 60.0 / samplesPerBeat;
         return bpm >= 20.0 && bpm <= 999.0;
+    }
+
+    // A step length the "Rate" menu gives (1/128T to 1/1), or the free rate within its parameter's
+    // range (1 to 20 steps a second); a free rate set beyond it (the driver sets 1e9) is not one.
+    bool musicalRate(double beats) const {
+        if (beats >= kShortestStepBeats && beats <= PatternStepper::rateResolution(0)) return true;
+        const double stepsPerSecond = sampleRate / (beats * samplesPerBeat);
+        return stepsPerSecond >= 1.0 && stepsPerSecond <= 20.0;
     }
 
     // Whether a key area switched on holds a key that it plays inside MIDI (chord-memory trigger

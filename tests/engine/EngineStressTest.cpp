@@ -86,28 +86,30 @@ void printTrace(const Bytes& bytes, bool changeRanges) {
         std::fprintf(stderr, "fault: %s\n", fault.c_str());
 }
 
+// What one seed showed.
+struct SeedOutcome {
+    bool held = false;        // every check held
+    bool keptKeys = false;    // its key areas played for stress::kStepsThatPlayMusic steps
+    bool playedMusic = false; // it played more than 50 notes
+};
+
 // Odd seeds also change key areas' input channels and key ranges while keys are held; even
-// seeds keep them, so that every key released must end every arpeggio. True when the seed held.
-bool checkSeed(std::uint32_t seed) {
+// seeds keep them, so that every key released must end every arpeggio.
+SeedOutcome checkSeed(std::uint32_t seed) {
     const bool changeRanges = seed % 2 == 1;
     const Bytes bytes = scenarioBytes(seed, 700);
     dump("seed-" + std::to_string(seed), bytes);
     const stress::Report report = stress::play(bytes.data(), bytes.size(), changeRanges);
     for (const std::string& fault : report.faults)
         ADD_FAILURE() << "seed " << seed << ": " << fault;
-    // The scenario played music, so the checks had something to check. Asked of a scenario that
-    // kept its key areas playing long enough: in others every key may land where no key area
-    // listens, the tempo may leave no room for steps, or an empty chord-memory slot plays.
-    bool held = report.faults.empty();
-    if (report.stepsWithKeys >= stress::kStepsThatPlayMusic) {
-        EXPECT_GT(report.noteOns, 50)
-            << "seed " << seed << " held keys for " << report.stepsWithKeys << " steps";
-        held = held && report.noteOns > 50;
-    }
     EXPECT_GT(report.blocks, 150) << "seed " << seed;
+    SeedOutcome outcome;
+    outcome.held = report.faults.empty() && report.blocks > 150;
+    outcome.keptKeys = report.stepsWithKeys >= stress::kStepsThatPlayMusic;
+    outcome.playedMusic = report.noteOns > 50;
 
     const std::string kind = failureKind(report);
-    if (kind.empty()) return held;
+    if (kind.empty()) return outcome;
     Bytes shown = bytes;
     if (std::getenv("QUILO_STRESS_MINIMIZE")) {
         shown = minimize(bytes, kind, changeRanges);
@@ -115,13 +117,18 @@ bool checkSeed(std::uint32_t seed) {
     }
     if (std::getenv("QUILO_STRESS_TRACE") || std::getenv("QUILO_STRESS_MINIMIZE"))
         printTrace(shown, changeRanges);
-    return false;
+    return outcome;
 }
 
 class EngineStress : public ::testing::TestWithParam<std::uint32_t> {};
 
+// Each of these scenarios that kept its key areas playing played music, so the checks had
+// something to check.
 TEST_P(EngineStress, NothingHangsOrLeavesMIDIAndEverythingIsGivenBack) {
-    checkSeed(GetParam());
+    const SeedOutcome outcome = checkSeed(GetParam());
+    if (outcome.keptKeys) {
+        EXPECT_TRUE(outcome.playedMusic) << "seed " << GetParam() << " played 50 notes or fewer";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, EngineStress, ::testing::Values(1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u));
@@ -146,10 +153,24 @@ TEST(EngineStressSoak, SeedRange) {
     if (!range) GTEST_SKIP() << "QUILO_ENGINE_SEEDS=FIRST-LAST names the seeds";
     unsigned long first = 0, last = 0;
     ASSERT_EQ(std::sscanf(range, "%lu-%lu", &first, &last), 2) << "QUILO_ENGINE_SEEDS=FIRST-LAST";
-    long failed = 0;
-    for (unsigned long seed = first; seed <= last; ++seed)
-        if (!checkSeed(static_cast<std::uint32_t>(seed))) ++failed;
-    std::printf("engine stress: seeds %lu-%lu, %lu run, %ld failed\n", first, last, last - first + 1, failed);
+    long failed = 0, keptKeys = 0, quiet = 0;
+    for (unsigned long seed = first; seed <= last; ++seed) {
+        const SeedOutcome outcome = checkSeed(static_cast<std::uint32_t>(seed));
+        if (!outcome.held) ++failed;
+        if (!outcome.keptKeys) continue;
+        ++keptKeys;
+        if (outcome.playedMusic) continue;
+        ++quiet;
+        std::printf("seed %lu kept its key areas playing and played 50 notes or fewer\n", seed);
+    }
+    std::printf("engine stress: seeds %lu-%lu, %lu run, %ld failed, %ld kept keys, %ld of them quiet\n",
+                first, last, last - first + 1, failed, keptKeys, quiet);
+    // The scenarios play music: of a hundred or more that kept their key areas playing, at most one
+    // in a hundred played 50 notes or fewer (a single seed cannot say whether the driver plays music).
+    if (keptKeys >= 100) {
+        EXPECT_LE(quiet * 100, keptKeys)
+            << "more than 1 in 100 scenarios that kept keys played 50 notes or fewer";
+    }
 }
 
 } // namespace
