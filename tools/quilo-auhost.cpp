@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -93,9 +94,9 @@ UInt64 playedTime() {
 
 // Holds the chord through the unit and prints what leaves through its virtual MIDI output or,
 // for a unit without one (the MIDI effect), through the host's MIDI output callback.
-int play(AUHost& host, const std::string& library) {
+int play(AUHost& host, const std::string& library, const ComponentDescription& description) {
     AUSetMakeMidiOutput(makeRecorder);
-    OSStatus status = host.open(AUHost::QuiloDescription());
+    OSStatus status = host.open(description);
     AUSetMakeMidiOutput(nullptr);
     if (status != noErr) {
         std::fprintf(stderr, "quilo-auhost: open answered %d\n", static_cast<int>(status));
@@ -192,8 +193,10 @@ void usage(std::FILE* out) {
         out,
         "usage: quilo-auhost [--describe | --play] [LIBRARY]\n"
         "  Runs an Audio Unit library (default: %s beside quilo-auhost)\n"
-        "  through a host's order of requests and prints each with its status; --describe prints\n"
-        "  what a host would list: version, channel configurations, elements and parameters;\n"
+        "  through a host's order of requests and prints each with its status, opening the\n"
+        "  component its bundle's Contents/Info.plist names (a library outside a bundle as QuiloAU,\n"
+        "  'aumu' 'arpg' 'HLVO'); --describe prints what a host would list: the component's codes,\n"
+        "  version, channel configurations, elements and parameters;\n"
         "  --play holds C3 E3 G3 for two bars at 120 BPM and prints the MIDI the unit sends: what\n"
         "  QuiloAU sends also leaves through a virtual MIDI port (client \"RtMidi Output Client\",\n"
         "  port \"From Quilo 0\") on the ALSA sequencer or a running JACK server, for as long as the\n"
@@ -238,12 +241,20 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "quilo-auhost: %s\n", host.error().c_str());
         return 1;
     }
+    // The component the library's bundle names; a library outside a bundle is taken for QuiloAU.
+    ComponentDescription description = AUHost::QuiloDescription();
+    std::string unreadable;
+    if (std::filesystem::exists(AUHost::InfoPlistOf(library)) &&
+        !AUHost::DescriptionOf(library, &description, &unreadable)) {
+        std::fprintf(stderr, "quilo-auhost: %s\n", unreadable.c_str());
+        return 1;
+    }
     const long liveBefore = CFGetLiveObjectCount();
     if (playChord) {
-        if (play(host, library) != 0) return 1;
+        if (play(host, library, description) != 0) return 1;
     } else if (describe) {
         AUSetMakeMidiOutput(makeNoOutput);
-        OSStatus status = host.open(AUHost::QuiloDescription());
+        OSStatus status = host.open(description);
         AUSetMakeMidiOutput(nullptr);
         if (status != noErr) {
             std::fprintf(stderr, "quilo-auhost: open answered %d\n", static_cast<int>(status));
@@ -254,7 +265,7 @@ int main(int argc, char** argv) {
     } else {
         bool ok = true;
         AUSetMakeMidiOutput(makeNoOutput);
-        const std::vector<AUHost::Step> steps = host.runHostOrder(AUHost::QuiloDescription());
+        const std::vector<AUHost::Step> steps = host.runHostOrder(description);
         AUSetMakeMidiOutput(nullptr);
         for (const AUHost::Step& step : steps) {
             std::printf("%-28s %d%s\n", step.what.c_str(), static_cast<int>(step.status),

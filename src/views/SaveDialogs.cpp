@@ -133,7 +133,9 @@ void initSaveCMPreset(HWND dialog, long lParam) {
     SetWindowLong(dialog, GWL_USERDATA, lParam);
     Halvo* plug = reinterpret_cast<Halvo*>(lParam);
     ChordMemoryPresetBox* box = plug ? plug->getChordMemoryPresetBox() : nullptr;
-    SetDlgItemText(dialog, IDC_CM_PRESET_NAME, box ? box->getShownName().c_str() : "");
+    // The box's placeholder is no name: a name typed into it would keep the dashes.
+    const std::string shown = box ? box->getShownName() : std::string();
+    SetDlgItemText(dialog, IDC_CM_PRESET_NAME, shown == PresetBoxBase::kNoPresetName ? "" : shown.c_str());
 }
 
 void okSaveCMPreset(HWND dialog) {

@@ -1,9 +1,13 @@
 // The test host on an Audio Unit library made from the test plug-in: what a host finds in the
-// library, its order of requests, the view-factory class, and that closing leaves no CF object.
+// library, its order of requests, the view-factory class, and that closing leaves no CF object;
+// and the component each of Quilo's Audio Unit bundles names for its library.
 #include "AUHost.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -119,6 +123,68 @@ TEST(AUHost, TwoInstancesOfOneLibraryAreIndependent) {
     ASSERT_EQ(noErr, AudioUnitGetProperty(second.unit(), kAudioUnitProperty_SampleRate,
                                           kAudioUnitScope_Global, 0, &other, &size));
     EXPECT_EQ(44100.0, other);
+}
+
+} // namespace
+
+namespace {
+
+// Each bundle's property list names the component its library implements; a list that names
+// none in the form a host reads is refused with the reason.
+TEST(AUHost, ABundlesPropertyListNamesItsComponent) {
+    struct Bundle {
+        const char* library;
+        UInt32 type, subtype;
+    } bundles[] = {
+        {QUILO_AU_LIBRARY, 0x61756D75 /* 'aumu' */, 0x61727067 /* 'arpg' */},
+        {QUILO_MIDIFX_LIBRARY, 0x61756D69 /* 'aumi' */, 0x61727078 /* 'arpx' */},
+    };
+    for (const Bundle& b : bundles) {
+        ComponentDescription found{};
+        std::string error;
+        ASSERT_TRUE(AUHost::DescriptionOf(b.library, &found, &error)) << error;
+        EXPECT_EQ(FourCharText(b.type), FourCharText(found.componentType)) << b.library;
+        EXPECT_EQ(FourCharText(b.subtype), FourCharText(found.componentSubType)) << b.library;
+        EXPECT_EQ("HLVO", FourCharText(found.componentManufacturer)) << b.library;
+    }
+
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::temp_directory_path() / ("auhost-plist-" + std::to_string(getpid()));
+    fs::create_directories(folder / "Contents" / "x86_64-linux");
+    const std::string library = (folder / "Contents" / "x86_64-linux" / "X.so").string();
+    auto component = [](const char* entries) {
+        return std::string("<plist version=\"1.0\"><dict><key>AudioComponents</key><array><dict>") + entries +
+               "</dict></array></dict></plist>";
+    };
+    struct Case {
+        const char* what;
+        std::string plist; // empty: no file
+    } cases[] = {
+        {"no property list", ""},
+        {"not XML", "<plist"},
+        {"no components",
+         "<plist version=\"1.0\"><dict><key>CFBundleName</key><string>X</string></dict></plist>"},
+        {"a subtype of three characters",
+         component("<key>type</key><string>aumu</string><key>subtype</key><string>arp</string>"
+                   "<key>manufacturer</key><string>HLVO</string>")},
+        {"no manufacturer",
+         component("<key>type</key><string>aumu</string><key>subtype</key><string>arpg</string>")},
+    };
+    for (const Case& c : cases) {
+        fs::remove(folder / "Contents" / "Info.plist");
+        if (!c.plist.empty()) {
+            std::FILE* f = std::fopen((folder / "Contents" / "Info.plist").c_str(), "w");
+            ASSERT_TRUE(f);
+            std::fputs(c.plist.c_str(), f);
+            std::fclose(f);
+        }
+        ComponentDescription found{1, 2, 3, 4, 5};
+        std::string error;
+        EXPECT_FALSE(AUHost::DescriptionOf(library, &found, &error)) << c.what;
+        EXPECT_NE(error.find("Info.plist"), std::string::npos) << c.what << ": " << error;
+        EXPECT_EQ(1u, found.componentType) << c.what << ": unchanged when refused";
+    }
+    fs::remove_all(folder);
 }
 
 } // namespace

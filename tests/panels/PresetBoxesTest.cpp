@@ -196,7 +196,7 @@ TEST_F(PresetBoxes, SavePresetItemOpensEachBoxsDialog) {
     ASSERT_EQ(dialogs.runs.size(), 2u);
     EXPECT_EQ(dialogs.runs[0].dialogId, IDD_SAVE_PRESET);
     EXPECT_EQ(dialogs.runs[1].dialogId, IDD_SAVE_CM_PRESET);
-    EXPECT_EQ(dialogs.runs[1].opened[IDC_CM_PRESET_NAME], "------");
+    EXPECT_EQ(dialogs.runs[1].opened[IDC_CM_PRESET_NAME], "") << "the box's placeholder is no name";
     EXPECT_EQ(main->getShownName(), "------");
 }
 

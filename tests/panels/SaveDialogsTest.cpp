@@ -67,7 +67,15 @@ TEST_F(SaveDialogs, MainDialogOpensCentredWithThePresetTextsAndTheFirstType) {
     EXPECT_EQ(plug->showSaveCMPresetDialog(), IDCANCEL);
     EXPECT_EQ(std::vector<int>({dialogs.runs[1].width, dialogs.runs[1].height}),
               std::vector<int>({396, 126}));
-    EXPECT_EQ(dialogs.runs[1].opened.at(IDC_CM_PRESET_NAME), "------");
+    // The box's placeholder "------" is no name: the field starts empty, so what the user types
+    // is the whole name.
+    EXPECT_EQ(plug->getChordMemoryPresetBox()->getShownName(), PresetBoxBase::kNoPresetName);
+    EXPECT_EQ(dialogs.runs[1].opened.at(IDC_CM_PRESET_NAME), "");
+    // A name the box shows is offered.
+    plug->getChordMemoryPresetBox()->setCurrentPresetName("Wide Fifths");
+    dialogs.Press(IDCANCEL);
+    EXPECT_EQ(plug->showSaveCMPresetDialog(), IDCANCEL);
+    EXPECT_EQ(dialogs.runs[2].opened.at(IDC_CM_PRESET_NAME), "Wide Fifths");
 }
 
 TEST_F(SaveDialogs, MainDialogFlowsWithTheOverwriteQuestion) {

@@ -1,9 +1,11 @@
 #include "AUHost.h"
 
 #include <dlfcn.h>
+#include <tinyxml2.h>
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 namespace {
 
@@ -74,6 +76,50 @@ void releaseArray(CFArrayRef array) {
 ComponentDescription AUHost::QuiloDescription() {
     return ComponentDescription{kAudioUnitType_MusicDevice, 0x61727067 /* 'arpg' */, 0x484C564F /* 'HLVO' */,
                                 0, 0};
+}
+
+std::string AUHost::InfoPlistOf(const std::string& library) {
+    return (std::filesystem::path(library).parent_path().parent_path() / "Info.plist").string();
+}
+
+bool AUHost::DescriptionOf(const std::string& library, ComponentDescription* description,
+                           std::string* error) {
+    const std::string plist = InfoPlistOf(library);
+    auto fail = [&](const std::string& why) {
+        if (error) *error = plist + ": " + why;
+        return false;
+    };
+    tinyxml2::XMLDocument doc;
+    if (doc.LoadFile(plist.c_str()) != tinyxml2::XML_SUCCESS) return fail("no property list to read");
+    // A dictionary's value of a key: the element after the <key> element holding that text.
+    auto valueOf = [](const tinyxml2::XMLElement* dict, const char* key) -> const tinyxml2::XMLElement* {
+        if (!dict) return nullptr;
+        for (const tinyxml2::XMLElement* e = dict->FirstChildElement("key"); e;
+             e = e->NextSiblingElement("key")) {
+            const char* text = e->GetText();
+            if (text && std::strcmp(text, key) == 0) return e->NextSiblingElement();
+        }
+        return nullptr;
+    };
+    const tinyxml2::XMLElement* root = doc.FirstChildElement("plist");
+    const tinyxml2::XMLElement* components =
+        valueOf(root ? root->FirstChildElement("dict") : nullptr, "AudioComponents");
+    const tinyxml2::XMLElement* component = components && std::strcmp(components->Name(), "array") == 0
+                                                ? components->FirstChildElement("dict")
+                                                : nullptr;
+    if (!component) return fail("names no component in AudioComponents");
+    UInt32 codes[3] = {};
+    const char* keys[3] = {"type", "subtype", "manufacturer"};
+    for (int i = 0; i < 3; ++i) {
+        const tinyxml2::XMLElement* value = valueOf(component, keys[i]);
+        const char* text = value && std::strcmp(value->Name(), "string") == 0 ? value->GetText() : nullptr;
+        if (!text || std::strlen(text) != 4)
+            return fail(std::string("the component's ") + keys[i] + " is not four characters");
+        for (int c = 0; c < 4; ++c)
+            codes[i] = codes[i] << 8 | static_cast<unsigned char>(text[c]);
+    }
+    *description = ComponentDescription{codes[0], codes[1], codes[2], 0, 0};
+    return true;
 }
 
 std::string FourCharText(UInt32 code) {

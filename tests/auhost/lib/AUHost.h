@@ -13,6 +13,13 @@ class AUHost {
 public:
     // Quilo as a host finds it: an instrument 'aumu' 'arpg' 'HLVO'.
     static ComponentDescription QuiloDescription();
+    // The component a library implements, as its bundle's Contents/Info.plist names it (the
+    // library lies in Contents/<arch>-linux/): the first entry of AudioComponents, with its type,
+    // subtype and manufacturer of four characters each. False, with the reason in error, for a
+    // library outside a bundle or a list that names no such component.
+    static std::string InfoPlistOf(const std::string& library);
+    static bool DescriptionOf(const std::string& library, ComponentDescription* description,
+                              std::string* error);
 
     AUHost() = default;
     ~AUHost();
