@@ -114,7 +114,7 @@ void BM_ControlZonePatternChange(benchmark::State& state) {
     const long before = heapAllocationCount();
     for (auto _ : state) {
         pattern = (pattern + 1) % ParamMap::kPatterns;
-        Halvo::AudioThreadScope audio;
+        Halvo::AudioThreadScope audio(&e.halvo);
         e.halvo.changeCurrentKeyareaPatternControl(pattern);
     }
     reportAllocations(state, before);

@@ -18,6 +18,7 @@
 #include "ProcessorListener.h"
 #include "SettingsManager.h"
 #include "StatusText.h"
+#include "ThreadMark.h"
 #include "Util.h"
 
 #include <atomic>
@@ -201,18 +202,23 @@ public:
     void runPostedCommands();
     // A momentary command parameter (tools, preset and chord-memory buttons, panels).
     static bool isCommand(int paramIdx);
-    // Marks the audio thread for as long as it runs a block or its MIDI input (the bindings'
-    // block lock marks the whole of a host's real-time call as well).
+    // Marks the audio thread of this instance for as long as it runs a block or its MIDI input
+    // (the bindings' block lock marks the whole of a host's real-time call as well). The mark is
+    // the instance's own, not the thread's: it allocates nothing on a host's new thread.
     class AudioThreadScope {
     public:
-        AudioThreadScope();
+        explicit AudioThreadScope(Halvo* plug);
         ~AudioThreadScope();
         AudioThreadScope(const AudioThreadScope&) = delete;
         AudioThreadScope& operator=(const AudioThreadScope&) = delete;
+
+    private:
+        // Null when another thread held the mark (never while the plug-in's mutex is held).
+        Halvo* plug;
     };
-    // Inside an AudioThreadScope or a block lock: commands are handed to the preset worker and
-    // controls are left to the editor's next tick.
-    static bool onAudioThread();
+    // Inside an AudioThreadScope or a block lock of this instance: commands are handed to the
+    // preset worker and controls are left to the editor's next tick.
+    bool onAudioThread() const;
     // The settings switches' parameters in settings-file order.
     static constexpr int kSettingParams[SettingsManager::kNumSettings] = {
         ParamMap::kSettingNoteNames,          ParamMap::kSettingStartNotesImmediately,
@@ -502,6 +508,8 @@ private:
     double ccTeachRamp = 0.0;
     std::atomic<int> pendingMidiLearnControl{-1};
     std::atomic<bool> restoring{false};
+    // The thread inside an AudioThreadScope.
+    ThreadMark audioThread;
     // Commands the audio thread handed to the preset worker, one bit each.
     std::atomic<unsigned> postedCommands{0};
     // The editor height "Resize" asked for, applied at the editor's next tick.

@@ -100,9 +100,6 @@ enum LearnChoice { kLearn = 0, kUnlearn = 1 };
 enum CopyChoice { kCopy = 0, kPaste = 1, kPasteToAll = 2, kToggleSendOnlyCC = 3, kToggleTriggerCM = 4 };
 enum StepChoice { kToggleLane = 0, kLearnStep = 1, kUnlearnStep = 2, kCopyToAll = 3, kResetSteps = 4 };
 
-// Set while this thread runs an audio block or its MIDI input.
-thread_local int audioThreadDepth = 0;
-
 // The information texts are off while a context command changes many values at once.
 class InfoTextsOff {
 public:
@@ -117,16 +114,15 @@ private:
 
 } // namespace
 
-Halvo::AudioThreadScope::AudioThreadScope() {
-    ++audioThreadDepth;
-}
+Halvo::AudioThreadScope::AudioThreadScope(Halvo* plug)
+    : plug(plug && plug->audioThread.Enter() ? plug : nullptr) {}
 
 Halvo::AudioThreadScope::~AudioThreadScope() {
-    --audioThreadDepth;
+    if (plug) plug->audioThread.Leave();
 }
 
-bool Halvo::onAudioThread() {
-    return audioThreadDepth > 0 || InsideBlock();
+bool Halvo::onAudioThread() const {
+    return audioThread.HeldHere() || InsideBlock();
 }
 
 bool Halvo::isCommand(int paramIdx) {
