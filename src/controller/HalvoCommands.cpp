@@ -295,12 +295,14 @@ void Halvo::requestResize(bool toggle) {
 
 // Editor thread, on every redraw tick.
 void Halvo::OnIdle() {
-    // What the audio thread changed: the controls of its parameters, the status text and the
-    // key area's indicators.
+    // What the audio thread changed: the controls of its parameters, the status text, the key
+    // area's indicators, then the views of what it switched (which show the indicators of a key
+    // area they switch to).
     HalvoBinding::OnIdle();
     if (statusTextToShow.exchange(false) && editor.statusBar)
         editor.statusBar->SetTextFromPlug(statusText.get().c_str());
     if (const int k = keyAreaFlagsToShow.exchange(-1); k >= 0) showKeyAreaFlags(k);
+    showEditorWork();
     if (const unsigned toggles = panelToggles.exchange(0)) {
         IMutexLock lock(this);
         if (toggles & kInfoPanelToggle) performCommand(ParamMap::kBoxInfo);
