@@ -242,6 +242,8 @@ void Halvo::activatePatternSequencer(bool on) {
         editorWork.fetch_or(kShowSequencer, std::memory_order_release);
         return;
     }
+    // Newer than what the audio thread left for the tick.
+    editorWork.fetch_and(~kShowSequencer);
     if (editor.sceneView) editor.sceneView->sequencerActive = on;
 }
 
@@ -262,6 +264,7 @@ void Halvo::patternDataChanged(int mode) {
         return;
     }
     std::lock_guard<std::mutex> lock(viewsLock);
+    editorWork.fetch_and(~kShowLane);
     showLane(mode);
 }
 
@@ -450,6 +453,7 @@ void Halvo::patternToolChanged(int mode) {
         editorWork.fetch_or(kShowDrawMode, std::memory_order_release);
         return;
     }
+    editorWork.fetch_and(~kShowDrawMode);
     if (editor.patternView) editor.patternView->setDrawMode(mode == 0 ? kDrawModeDraw : kDrawModeSelect);
 }
 

@@ -405,6 +405,41 @@ TEST(KeyAreaEditing, OtherAudioThreadChangesReachTheEditorAtItsNextTick) {
     EXPECT_TRUE(e.sceneView->sequencerActive);
 }
 
+// A lane, tool or scene mode chosen off the audio thread (the editor, a restore) after another
+// was left on it for the tick is newer: the tick does not bring the older one back.
+TEST(KeyAreaEditing, AChoiceOffTheAudioThreadOutlivesAnOlderOneLeftForTheTick) {
+    struct Case {
+        const char* name;
+        int paramIdx;
+        double onTheAudioThread, afterwards;
+        std::function<bool(Editor&)> showsAfterwards;
+    };
+    const Case cases[] = {
+        {"Pattern Step mode", ParamMap::kPatternStepMode, ParamMap::kLaneGate, ParamMap::kLaneAccent,
+         [](Editor& e) { return e.view->editBarMode == ParamMap::kLaneAccent; }},
+        {"the tools", ParamMap::kSelectionTool, 1, 0,
+         [](Editor& e) { return e.view->drawMode == kDrawModeDraw; }},
+        {"Scene on/off", ParamMap::keyArea(ParamMap::kSceneOnOff, 0), 1, 0,
+         [](Editor& e) { return !e.sceneView->sequencerActive; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Editor e;
+        {
+            Halvo::AudioThreadScope audio(&e.halvo);
+            e.halvo.SetParameterFromHost(c.paramIdx,
+                                         e.halvo.GetParam(c.paramIdx)->GetNormalized(c.onTheAudioThread));
+        }
+        if (c.paramIdx == ParamMap::kSelectionTool)
+            e.setParam(ParamMap::kDrawTool, 1);
+        else
+            e.setParam(c.paramIdx, c.afterwards);
+        EXPECT_TRUE(c.showsAfterwards(e));
+        e.g->OnTimer();
+        EXPECT_TRUE(c.showsAfterwards(e));
+    }
+}
+
 TEST(KeyAreaEditing, FreeRateShowsTheFreeKnobInPlaceOfTheRate) {
     Editor e;
     ControlManager* cm = e.halvo.getControlManager();
