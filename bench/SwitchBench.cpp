@@ -234,7 +234,15 @@ public:
     }
     // A change the next block carries (prepared outside the block's time).
     void change(ParamID id, double plainValue) { changes.add(id, {{0, normalized(id, plainValue)}}); }
-    void note(bool on, int16 key) { in.events.push_back(on ? noteOn(0, 0, key, 0.8f) : noteOff(0, 0, key)); }
+    void note(bool on, int16 key, int16 channel = 0) {
+        in.events.push_back(on ? noteOn(0, channel, key, 0.8f) : noteOff(0, channel, key));
+    }
+    // Whether the last block sent a note-on of the key.
+    bool sentNoteOn(int16 key) const {
+        return std::any_of(out.events.begin(), out.events.end(), [key](const Event& e) {
+            return e.type == Event::kNoteOnEvent && e.noteOn.pitch == key;
+        });
+    }
 
     // One block with what was prepared for it; its time in microseconds.
     double block() {
@@ -418,6 +426,34 @@ BENCHMARK_CAPTURE(BM_VST3SceneStepPattern, editor_open, Opened::kEditor)
     ->Iterations(kChanges)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
+
+// With the editor open, the host switches key area and a key area's pattern every 50 blocks
+// while the blocks come at a tenth of their real pace, so that the editor's ticks, which switch
+// the views, overlap blocks. A block that found the plug-in's mutex held would play nothing: a
+// note no key area takes, which a playing block passes through at once, tells them apart.
+void BM_VST3BlocksWhileTheEditorFollows(benchmark::State& state) {
+    constexpr int16 kMarkerKey = 100, kMarkerChannel = 15;
+    Instance instance(120.0);
+    if (!prepare(state, instance, Opened::kEditor)) return;
+    long blocks = 0, skipped = 0;
+    int i = 0;
+    for (auto _ : state) {
+        ++i;
+        instance.change(kKeyAreaSelection, i % kKeyAreas);
+        instance.change(kKeyAreaPatterns + static_cast<ParamID>(i % kKeyAreas), i % kPatterns);
+        for (int n = 0; n < kBlocksPerChange; ++n) {
+            instance.note(true, kMarkerKey, kMarkerChannel);
+            instance.note(false, kMarkerKey, kMarkerChannel);
+            instance.block();
+            ++blocks;
+            if (!instance.sentNoteOn(kMarkerKey)) ++skipped;
+            std::this_thread::sleep_for(std::chrono::microseconds(133));
+        }
+    }
+    state.counters["blocks"] = static_cast<double>(blocks);
+    state.counters["blocks_skipped"] = static_cast<double>(skipped);
+}
+BENCHMARK(BM_VST3BlocksWhileTheEditorFollows)->Iterations(kChanges)->Unit(benchmark::kMillisecond);
 
 // The first block of an instance on each of a row of new threads, after blocks on another: its
 // heap calls (the most any of them made) and its time.
