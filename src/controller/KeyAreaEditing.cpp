@@ -181,9 +181,10 @@ void Halvo::changeCurrentKeyareaPattern(int p, int lane) {
 
 // Editor thread, on every redraw tick.
 void Halvo::showEditorWork() {
-    const unsigned work = editorWork.exchange(0, std::memory_order_acquire);
-    if (!work) return;
+    if (!editorWork.load(std::memory_order_relaxed)) return;
+    // Taken under the lock: a choice another thread shows meanwhile cancels its kind first.
     std::lock_guard<std::mutex> lock(viewsLock);
+    const unsigned work = editorWork.exchange(0, std::memory_order_acquire);
     if (work & kFollowModel) followModel(false);
     if (work & kShowLane) showLane(laneToShow);
     if (work & kShowFreeMode) {
@@ -242,7 +243,8 @@ void Halvo::activatePatternSequencer(bool on) {
         editorWork.fetch_or(kShowSequencer, std::memory_order_release);
         return;
     }
-    // Newer than what the audio thread left for the tick.
+    // Newer than a scene mode the audio thread left for the tick.
+    std::lock_guard<std::mutex> lock(viewsLock);
     editorWork.fetch_and(~kShowSequencer);
     if (editor.sceneView) editor.sceneView->sequencerActive = on;
 }
@@ -263,6 +265,7 @@ void Halvo::patternDataChanged(int mode) {
         editorWork.fetch_or(kShowLane, std::memory_order_release);
         return;
     }
+    // Newer than a lane the audio thread left for the tick.
     std::lock_guard<std::mutex> lock(viewsLock);
     editorWork.fetch_and(~kShowLane);
     showLane(mode);
@@ -453,6 +456,8 @@ void Halvo::patternToolChanged(int mode) {
         editorWork.fetch_or(kShowDrawMode, std::memory_order_release);
         return;
     }
+    // Newer than a tool the audio thread left for the tick.
+    std::lock_guard<std::mutex> lock(viewsLock);
     editorWork.fetch_and(~kShowDrawMode);
     if (editor.patternView) editor.patternView->setDrawMode(mode == 0 ? kDrawModeDraw : kDrawModeSelect);
 }
