@@ -69,15 +69,16 @@ BENCHMARK(BM_PasteKeyAreaToAll)->Unit(benchmark::kMillisecond);
 // 30474 "Paste": pattern 0 into pattern 1, 1,164 values.
 void BM_PastePattern(benchmark::State& state) {
     Editor& e = editor();
+    const int patterns = ParamMap::keyArea(ParamMap::kKeyAreaPatterns, 0);
     e.halvo.selectKeyarea(0);
-    e.halvo.currentKeyareaPatternChanged(0);
+    e.setParam(patterns, 0);
     chooseFromMenu(e, ParamMap::kPatternCopyMenu, 0);
     CopyPasteManager* clip = e.halvo.getCopyPasteManager();
     ByteChunk copies[2];
     assign(copies[0], clip->patternClipboard);
     shifted(clip->patternClipboard, &copies[1]);
     int next = 1;
-    e.halvo.currentKeyareaPatternChanged(1);
+    e.setParam(patterns, 1);
     for (auto _ : state) {
         state.PauseTiming();
         assign(clip->patternClipboard, copies[next]);
@@ -105,8 +106,8 @@ void BM_SettingsPanelToggle(benchmark::State& state) {
 }
 BENCHMARK(BM_SettingsPanelToggle)->Unit(benchmark::kMicrosecond);
 
-// Audio thread: the control zone chose another pattern of the shown key area; the pattern
-// control, the registry's visibility, the step editor's bars and the loop bar follow.
+// Audio thread: the control zone chose another pattern of the shown key area; the parameter and
+// the engine take it, and the views are left to the editor's next tick.
 void BM_ControlZonePatternChange(benchmark::State& state) {
     Editor& e = editor();
     e.halvo.selectKeyarea(0);
@@ -114,12 +115,32 @@ void BM_ControlZonePatternChange(benchmark::State& state) {
     const long before = heapAllocationCount();
     for (auto _ : state) {
         pattern = (pattern + 1) % ParamMap::kPatterns;
-        Halvo::AudioThreadScope audio;
+        Halvo::AudioThreadScope audio(&e.halvo);
         e.halvo.changeCurrentKeyareaPatternControl(pattern);
     }
     reportAllocations(state, before);
 }
 BENCHMARK(BM_ControlZonePatternChange)->Unit(benchmark::kMicrosecond);
+
+// Editor thread: the tick after such a change, at which the registry's visibility, the step
+// editor's bars and the loop bar follow (the plug-in's mutex is not held meanwhile).
+void BM_EditorTickAfterAPatternChange(benchmark::State& state) {
+    Editor& e = editor();
+    e.halvo.selectKeyarea(0);
+    int pattern = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        pattern = (pattern + 1) % ParamMap::kPatterns;
+        {
+            Halvo::AudioThreadScope audio(&e.halvo);
+            e.halvo.changeCurrentKeyareaPatternControl(pattern);
+        }
+        state.ResumeTiming();
+        e.halvo.OnIdle();
+    }
+    state.counters["shows_pattern"] = e.halvo.editorPattern() == pattern ? 1.0 : 0.0;
+}
+BENCHMARK(BM_EditorTickAfterAPatternChange)->Unit(benchmark::kMicrosecond);
 
 // A host restore with the full editor: every value through the router, the step editor's bars
 // and the loop bar's rebinding for each step-lane value.

@@ -58,9 +58,6 @@ bool fitScratch(WDL_TypedBuf<double>& scratch, double** slot, int n) {
     return true;
 }
 
-// Block locks the thread holds.
-thread_local int blockDepth = 0;
-
 void toFloat(float* dest, const double* source, int n) {
     for (int i = 0; i < n; ++i)
         dest[i] = static_cast<float>(source[i]);
@@ -478,18 +475,15 @@ void IPlugBase::OnParamReset() {
 }
 
 IPlugBase::IBlockLock::IBlockLock(IPlugBase* plug)
-    : mpMutex(plug && plug->mMutex.TryEnterUnlessAwaited() ? &plug->mMutex : nullptr) {
-    if (mpMutex) ++blockDepth;
+    : mpPlug(plug && plug->mMutex.TryEnterUnlessAwaited() ? plug : nullptr) {
+    // Holding the mutex, no other thread is inside a block lock of this plug-in.
+    if (mpPlug) mpPlug->mBlockThread.Enter();
 }
 
 IPlugBase::IBlockLock::~IBlockLock() {
-    if (!mpMutex) return;
-    --blockDepth;
-    mpMutex->Leave();
-}
-
-bool IPlugBase::InsideBlock() {
-    return blockDepth > 0;
+    if (!mpPlug) return;
+    mpPlug->mBlockThread.Leave();
+    mpPlug->mMutex.Leave();
 }
 
 void IPlugBase::ShowInEditorLater(int paramIdx) {

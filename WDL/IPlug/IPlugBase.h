@@ -9,6 +9,7 @@
 #include "IParam.h"
 #include "ParamChangeQueue.h"
 #include "IPlugStructs.h"
+#include "ThreadMark.h"
 #include "heapbuf.h"
 #include "mutex.h"
 #include "ptrlist.h"
@@ -54,10 +55,10 @@ public:
         ~IBlockLock();
         IBlockLock(const IBlockLock&) = delete;
         IBlockLock& operator=(const IBlockLock&) = delete;
-        bool Taken() const { return mpMutex != nullptr; }
+        bool Taken() const { return mpPlug != nullptr; }
 
     private:
-        WDL_Mutex* mpMutex;
+        IPlugBase* mpPlug;
     };
 
     // Stores identity and defaults only: parameters, presets and channels exist once the
@@ -233,9 +234,10 @@ public:
     // editor at its next tick, then OnParamChange.
     void SetParameterFromHost(int paramIdx, double normalizedValue);
 
-    // Whether the calling thread holds a block lock: it runs a host's real-time call (a block,
-    // MIDI or parameter input), where nothing may wait or touch the editor.
-    static bool InsideBlock();
+    // Whether the calling thread holds a block lock of this plug-in: it runs a host's real-time
+    // call (a block, MIDI or parameter input), where nothing may wait or touch the editor. Any
+    // thread; reads no thread-local storage, so a host's new audio thread allocates nothing.
+    bool InsideBlock() const { return mBlockThread.HeldHere(); }
 
     // Any thread that could not take the block lock: the message waits, in order, for the next
     // ApplyHeldInput. False when it found no room (counted in HeldMidiDropped).
@@ -337,6 +339,8 @@ private:
     HeldMidiQueue mHeldMidi;
     ParamChangeQueue mHeldParams;
     ParamChangeQueue mEditorDisplay;
+    // The thread that holds a block lock, while one does (under the mutex, so never two).
+    ThreadMark mBlockThread;
 
     // Makes every scratch buffer hold at least nFrames doubles and points the slots that use
     // scratch buffers (disconnected channels, float buffers, missing host buffers) at them.

@@ -292,7 +292,7 @@ void Halvo::send(int offset, int status, int data1, int data2) {
 // Audio thread.
 void Halvo::ProcessMidiMsg(IMidiMsg* msg) {
     IMutexLock lock(this);
-    AudioThreadScope audioThread;
+    AudioThreadScope audioScope(this);
     if (!msg) return;
     const int kind = msg->StatusMsg();
     const int channel = (msg->mStatus & 15) + 1;
@@ -481,7 +481,7 @@ void Halvo::sendCCTeachRamp() {
 
 // Audio thread, under the binding's lock.
 void Halvo::ProcessDoubleReplacing(double**, double** outputs, int nFrames) {
-    AudioThreadScope audioThread;
+    AudioThreadScope audioScope(this);
     if (nFrames > 0) {
         for (int c = 0; outputs && c < NOutChannels(); ++c)
             if (outputs[c]) std::memset(outputs[c], 0, sizeof(double) * static_cast<size_t>(nFrames));

@@ -18,11 +18,13 @@
 #include "ProcessorListener.h"
 #include "SettingsManager.h"
 #include "StatusText.h"
+#include "ThreadMark.h"
 #include "Util.h"
 
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <random>
 #include <string>
 #include <vector>
@@ -187,8 +189,10 @@ public:
     // Editor thread, on every mouse-down: the first shown overlay (information panel, settings
     // panel, about box), which then takes the mouse alone; -1 when none is shown.
     int HostRequestingAboutBox() override;
-    // Editor thread, on every redraw tick: the panel toggles and the "Resize" asked for since the
-    // last tick.
+    // Editor thread, on every redraw tick: what the audio thread left for the editor (the views
+    // of a switched key area, pattern or lane, the bars of changed steps, the tool, the scene
+    // strip, the indicators and status text), the panel toggles and the "Resize" asked for since
+    // the last tick. Takes no plug-in mutex for the views, so blocks run on meanwhile.
     void OnIdle() override;
     void OnGUIOpen() override {}
     // IObserverInterface of the settings switches: every mouse notification stores the switch's
@@ -201,18 +205,23 @@ public:
     void runPostedCommands();
     // A momentary command parameter (tools, preset and chord-memory buttons, panels).
     static bool isCommand(int paramIdx);
-    // Marks the audio thread for as long as it runs a block or its MIDI input (the bindings'
-    // block lock marks the whole of a host's real-time call as well).
+    // Marks the audio thread of this instance for as long as it runs a block or its MIDI input
+    // (the bindings' block lock marks the whole of a host's real-time call as well). The mark is
+    // the instance's own, not the thread's: it allocates nothing on a host's new thread.
     class AudioThreadScope {
     public:
-        AudioThreadScope();
+        explicit AudioThreadScope(Halvo* plug);
         ~AudioThreadScope();
         AudioThreadScope(const AudioThreadScope&) = delete;
         AudioThreadScope& operator=(const AudioThreadScope&) = delete;
+
+    private:
+        // Null when another thread held the mark (never while the plug-in's mutex is held).
+        Halvo* plug;
     };
-    // Inside an AudioThreadScope or a block lock: commands are handed to the preset worker and
-    // controls are left to the editor's next tick.
-    static bool onAudioThread();
+    // Inside an AudioThreadScope or a block lock of this instance: commands are handed to the
+    // preset worker and controls are left to the editor's next tick.
+    bool onAudioThread() const;
     // The settings switches' parameters in settings-file order.
     static constexpr int kSettingParams[SettingsManager::kNumSettings] = {
         ParamMap::kSettingNoteNames,          ParamMap::kSettingStartNotesImmediately,
@@ -225,22 +234,24 @@ public:
     // The editor's controls this object reaches; the editor's assembly fills them.
     EditorControls editor;
 
-    // Key-area and pattern editing (KeyAreaEditing.cpp). Current means what the step editor
-    // shows: key area K, pattern P and lane M; without a step editor, the engine's key area, its
-    // "Key Area Patterns" value and "Pattern Step mode". Indices outside key area 0-3, pattern
-    // 0-11 and lane 0-16 are ignored.
+    // Key-area and pattern editing (KeyAreaEditing.cpp). Current means the model's: key area K
+    // (the engine's), its pattern P (K's "Key Area Patterns" value) and lane M (the step
+    // editor's, without one "Pattern Step mode"). Any thread changes K and P at once; the views
+    // (the controls shown, the step editor's bars, the scene strip, the loop bar) follow them: at
+    // once off the audio thread, at the editor's next tick on it, which touches nothing of the
+    // editor. Indices outside key area 0-3, pattern 0-11 and lane 0-16 are ignored.
     int currentKeyArea() const;
     int currentPattern() const;
     int currentMode() const;
-    // Shows key area k with the pattern its "Key Area Patterns" control holds.
+    // K := k; the views show key area k with the pattern its "Key Area Patterns" value holds.
     void selectKeyarea(int k);
-    // Shows pattern p of K (the loop bar takes its lane M).
-    void changeCurrentKeyareaPattern(int p);
-    // As changeCurrentKeyareaPattern, then the bars and lane controls of p.
+    // K's pattern is now p (callers set its "Key Area Patterns" value first): the views show it,
+    // afresh when it was shown already, with the bars and lane controls of p.
     void currentKeyareaPatternChanged(int p);
-    // The registry's show or hide of (k, p) with lane `lane`; for the current pattern, "Rate" or
-    // "Rate Free mode" as its free toggle says.
+    // Off the audio thread, the views' side: the registry's show or hide of (k, p) with lane
+    // `lane`; for the pattern the views show, "Rate" or "Rate Free mode" as its free toggle says.
     void showKeyareaPattern(int k, int p, bool show, int lane);
+    // "Rate" and "Rate Free mode" of (k, p) as its free toggle says, when the views show it.
     void enableFreeMode(int k, int p, bool on);
     // The scene strip shows scene mode on or off.
     void activatePatternSequencer(bool on);
@@ -249,9 +260,12 @@ public:
     // becomes the one CC teach works on, and "CC teach selection" shows its controller number
     // + 1 (0: none), without being sent on.
     void patternDataChanged(int mode);
-    // Bar `step` of lane `lane` of (K, P) shows its parameter; the loop bar takes the lane's
-    // looper with every other lane's looper of P linked.
+    // Bar `step` of lane `lane` of the pattern the views show takes its parameter; the loop bar
+    // takes the lane's looper with every other lane's looper of the pattern linked.
     void patternDataValuesUpdated(int lane, int step);
+    // The key area and pattern the views show (the step editor's, the controls shown).
+    int editorKeyArea() const { return viewsKeyArea; }
+    int editorPattern() const { return viewsPattern; }
     // PatternViewController: the step editor's edits, and whether patterns and lanes of K hold
     // values other than their defaults.
     void updatePatternDataValues(int lane, int step, double normalized) override;
@@ -431,6 +445,20 @@ private:
     void showCCTeachLane(int k, int lane);
     // The indicators show "Send CC" and "CM Trigger" of key area k as its parameters hold them.
     void showKeyAreaFlags(int k);
+    // The views' side of key areas, patterns and lanes. Each runs under viewsLock (never on the
+    // audio thread) and works on what the views show (viewsKeyArea, viewsPattern, lane M).
+    // The views take K and P, showing the pattern afresh when reshowPattern is set.
+    void followModel(bool reshowPattern);
+    // On the audio thread the views are left to the editor's next tick; else they follow at once.
+    void viewsFollow(bool reshowPattern);
+    void showKeyArea(int k, int p, int lane);
+    void changeCurrentKeyareaPattern(int p, int lane);
+    void showPatternControls(int k, int p, bool show, int lane);
+    void showFreeMode(int k, int p, bool on);
+    void showLane(int lane);
+    void showStepValue(int lane, int step);
+    // Editor thread: what the audio thread left for the views since the last tick.
+    void showEditorWork();
     // The step editor's selection (first <= last) in selection mode; false without one.
     bool stepSelection(int* first, int* last) const;
     bool inSelectionMode() const;
@@ -502,6 +530,8 @@ private:
     double ccTeachRamp = 0.0;
     std::atomic<int> pendingMidiLearnControl{-1};
     std::atomic<bool> restoring{false};
+    // The thread inside an AudioThreadScope.
+    ThreadMark audioThread;
     // Commands the audio thread handed to the preset worker, one bit each.
     std::atomic<unsigned> postedCommands{0};
     // The editor height "Resize" asked for, applied at the editor's next tick.
@@ -514,6 +544,23 @@ private:
     // editor's next tick (-1: none).
     std::atomic<bool> statusTextToShow{false};
     std::atomic<int> keyAreaFlagsToShow{-1};
+    // What the views show: written under viewsLock, which the audio thread never takes; read on
+    // any thread. The step editor's lane is its own (currentMode).
+    std::mutex viewsLock;
+    std::atomic<int> viewsKeyArea{0};
+    std::atomic<int> viewsPattern{0};
+    // The views' work the audio thread left for the editor's next tick, one bit a kind, with
+    // the newest value of each kind that carries one.
+    static constexpr unsigned kFollowModel = 1, kShowLane = 2, kShowFreeMode = 4, kShowSteps = 8,
+                              kShowDrawMode = 16, kShowSequencer = 32;
+    std::atomic<unsigned> editorWork{0};
+    std::atomic<int> laneToShow{0};
+    std::atomic<int> drawModeToShow{0};
+    std::atomic<bool> sequencerToShow{false};
+    // The steps of each lane whose bars wait for the tick, and the lane named last, whose looper
+    // the loop bar then takes.
+    std::atomic<std::uint32_t> stepsToShow[ParamMap::kLanes] = {};
+    std::atomic<int> lastLaneToShow{-1};
 
     // The switches of the CC lanes after the parameter values of a block of this version were
     // read from paramPos on (-1: none were).

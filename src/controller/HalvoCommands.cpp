@@ -100,9 +100,6 @@ enum LearnChoice { kLearn = 0, kUnlearn = 1 };
 enum CopyChoice { kCopy = 0, kPaste = 1, kPasteToAll = 2, kToggleSendOnlyCC = 3, kToggleTriggerCM = 4 };
 enum StepChoice { kToggleLane = 0, kLearnStep = 1, kUnlearnStep = 2, kCopyToAll = 3, kResetSteps = 4 };
 
-// Set while this thread runs an audio block or its MIDI input.
-thread_local int audioThreadDepth = 0;
-
 // The information texts are off while a context command changes many values at once.
 class InfoTextsOff {
 public:
@@ -117,16 +114,15 @@ private:
 
 } // namespace
 
-Halvo::AudioThreadScope::AudioThreadScope() {
-    ++audioThreadDepth;
-}
+Halvo::AudioThreadScope::AudioThreadScope(Halvo* plug)
+    : plug(plug && plug->audioThread.Enter() ? plug : nullptr) {}
 
 Halvo::AudioThreadScope::~AudioThreadScope() {
-    --audioThreadDepth;
+    if (plug) plug->audioThread.Leave();
 }
 
-bool Halvo::onAudioThread() {
-    return audioThreadDepth > 0 || InsideBlock();
+bool Halvo::onAudioThread() const {
+    return audioThread.HeldHere() || InsideBlock();
 }
 
 bool Halvo::isCommand(int paramIdx) {
@@ -299,12 +295,14 @@ void Halvo::requestResize(bool toggle) {
 
 // Editor thread, on every redraw tick.
 void Halvo::OnIdle() {
-    // What the audio thread changed: the controls of its parameters, the status text and the
-    // key area's indicators.
+    // What the audio thread changed: the controls of its parameters, the status text, the key
+    // area's indicators, then the views of what it switched (which show the indicators of a key
+    // area they switch to).
     HalvoBinding::OnIdle();
     if (statusTextToShow.exchange(false) && editor.statusBar)
         editor.statusBar->SetTextFromPlug(statusText.get().c_str());
     if (const int k = keyAreaFlagsToShow.exchange(-1); k >= 0) showKeyAreaFlags(k);
+    showEditorWork();
     if (const unsigned toggles = panelToggles.exchange(0)) {
         IMutexLock lock(this);
         if (toggles & kInfoPanelToggle) performCommand(ParamMap::kBoxInfo);

@@ -1,10 +1,14 @@
 // Key-area and pattern editing: keeping the editor, the control registry and the engine in step
 // when the shown key area, pattern or lane changes, and the step editor's range commands.
 //
-// Threads: the selection and visibility operations also run on the audio thread (view events,
-// automation, MIDI learn) and on the restoring threads; they only write control flags, relaxed
-// atomics and the loop bar's lock-free binding, and never allocate. The range commands,
-// randomize and solo are commands: they run under the plug-in's mutex (HalvoCommands.cpp).
+// Threads: the model (the engine's key area, the "Key Area Patterns" values, CC teach) changes
+// at once on whichever thread switches (the editor, the audio thread for automation, a learned
+// controller, the control zone, program changes and scenes, the restoring threads). The views
+// follow under viewsLock: at once off the audio thread; on it, only a bit is set and the editor's
+// next tick (OnIdle) brings them to the model, the newest choice winning, without the plug-in's
+// mutex. The views' work writes control flags, relaxed atomics and the loop bar's lock-free
+// binding, and never allocates. The range commands, randomize and solo are commands: they run
+// under the plug-in's mutex (HalvoCommands.cpp).
 #include "Halvo.h"
 
 #include "ControlManager.h"
@@ -22,7 +26,6 @@
 
 namespace {
 
-constexpr int kLastPattern = ParamMap::kPatterns - 1;
 // The outside web page the editor's link opens.
 constexpr const char* kFinlandLink = "https://www.halvo.fi/quilo";
 constexpr const char* kSendingOnlyCCText = "Sending only CC";
@@ -41,11 +44,11 @@ bool validLane(int lane) {
 } // namespace
 
 int Halvo::currentKeyArea() const {
-    return editor.patternView ? editor.patternView->currentKeyArea.load() : shownKeyArea();
+    return shownKeyArea();
 }
 
 int Halvo::currentPattern() const {
-    return editor.patternView ? editor.patternView->currentPattern.load() : shownPattern();
+    return shownPattern();
 }
 
 int Halvo::currentMode() const {
@@ -84,50 +87,19 @@ void Halvo::showValue(IControl* control, int paramIdx, double value) {
 }
 
 void Halvo::selectKeyarea(int k) {
-    const int old = currentKeyArea();
-    if (!validKeyArea(k) || k == old) return;
-    engine.patternManager->setCurrentPattern(k);
-    controlManager->hideKeyAreaControls(old);
-
-    const int patternsParam = ParamMap::keyArea(ParamMap::kKeyAreaPatterns, k);
-    const IControl* patterns = controlManager->getKeyAreaGlobalControl(k, ParamMap::kKeyAreaPatterns);
-    const IParam* patternsValue = GetParam(patternsParam);
-    const double normalized = patterns ? patterns->value.load() : patternsValue->GetNormalized();
-    const int p = std::clamp(static_cast<int>(normalized * kLastPattern), 0, kLastPattern);
-    const int mode = currentMode();
-    if (PatternView* view = editor.patternView) {
-        view->selectPattern(k);
-        view->setCurrentKeyAreaPattern(p);
+    if (!validKeyArea(k)) return;
+    if (k != currentKeyArea()) {
+        engine.patternManager->setCurrentPattern(k);
+        // With a CC lane shown, CC teach works on that lane of k.
+        if (currentMode() >= ParamMap::kFirstCCLane)
+            showCCTeachLane(k, paramInt(ParamMap::kPatternCCSelection));
     }
-    if (editor.sceneView) editor.sceneView->setCurrentScene(k);
-    showKeyareaPattern(k, p, true, mode);
-    showKeyAreaFlags(k);
-    for (int s = 0; s < ParamMap::kSteps; ++s)
-        patternDataValuesUpdated(mode, s);
-    if (mode >= ParamMap::kFirstCCLane) showCCTeachLane(k, paramInt(ParamMap::kPatternCCSelection));
-}
-
-void Halvo::changeCurrentKeyareaPattern(int p) {
-    const int k = currentKeyArea();
-    if (!validKeyArea(k) || !validPattern(p)) return;
-    const int mode = currentMode();
-    controlManager->showKeyAreaPatternControls(k, currentPattern(), false, -1);
-    if (editor.patternView) editor.patternView->setCurrentKeyAreaPattern(p);
-    showKeyareaPattern(k, p, true, mode);
-    if (ILoopSelectionControl* loop = editor.loopSelection) {
-        loop->resetOtherPatternLoopers();
-        if (validLane(mode)) loop->setLooper(keyArea(k)->getStepper()->getControlLooper(p, mode));
-    }
+    viewsFollow(false);
 }
 
 void Halvo::currentKeyareaPatternChanged(int p) {
     if (!validPattern(p)) return;
-    changeCurrentKeyareaPattern(p);
-    if (editor.patternView) editor.patternView->setCurrentKeyAreaPattern(p);
-    const int mode = currentMode();
-    for (int s = 0; s < ParamMap::kSteps; ++s)
-        patternDataValuesUpdated(mode, s);
-    patternDataChanged(mode);
+    viewsFollow(true);
 }
 
 void Halvo::changeCurrentKeyareaPatternControl(int pattern) {
@@ -154,23 +126,126 @@ void Halvo::changeKeyareaPatternControl(int k, int pattern) {
     // it shows that key area.
     showValue(control, paramIdx, pattern);
     if (paramIdx < NHostParams()) InformHostOfParamChange(paramIdx, p->GetNormalized());
-    if (k == currentKeyArea() && pattern != currentPattern()) currentKeyareaPatternChanged(pattern);
+    if (k == currentKeyArea()) viewsFollow(false);
+}
+
+void Halvo::viewsFollow(bool reshowPattern) {
+    if (onAudioThread()) {
+        editorWork.fetch_or(kFollowModel, std::memory_order_release);
+        return;
+    }
+    std::lock_guard<std::mutex> lock(viewsLock);
+    followModel(reshowPattern);
+}
+
+void Halvo::followModel(bool reshowPattern) {
+    const int k = currentKeyArea();
+    const int p = currentPattern();
+    if (!validKeyArea(k) || !validPattern(p)) return;
+    if (k != viewsKeyArea)
+        showKeyArea(k, p, currentMode());
+    else if (p != viewsPattern || reshowPattern)
+        changeCurrentKeyareaPattern(p, currentMode());
+}
+
+void Halvo::showKeyArea(int k, int p, int lane) {
+    controlManager->hideKeyAreaControls(viewsKeyArea);
+    viewsKeyArea = k;
+    viewsPattern = p;
+    if (PatternView* view = editor.patternView) {
+        view->selectPattern(k);
+        view->setCurrentKeyAreaPattern(p);
+    }
+    if (editor.sceneView) editor.sceneView->setCurrentScene(k);
+    showPatternControls(k, p, true, lane);
+    showKeyAreaFlags(k);
+    for (int s = 0; s < ParamMap::kSteps; ++s)
+        showStepValue(lane, s);
+}
+
+// The pattern shown so far is hidden, p shown with its bars and lane controls.
+void Halvo::changeCurrentKeyareaPattern(int p, int lane) {
+    const int k = viewsKeyArea;
+    controlManager->showKeyAreaPatternControls(k, viewsPattern, false, -1);
+    viewsPattern = p;
+    if (editor.patternView) editor.patternView->setCurrentKeyAreaPattern(p);
+    showPatternControls(k, p, true, lane);
+    if (ILoopSelectionControl* loop = editor.loopSelection) {
+        loop->resetOtherPatternLoopers();
+        if (validLane(lane)) loop->setLooper(keyArea(k)->getStepper()->getControlLooper(p, lane));
+    }
+    for (int s = 0; s < ParamMap::kSteps; ++s)
+        showStepValue(lane, s);
+    showLane(lane);
+}
+
+// Editor thread, on every redraw tick.
+void Halvo::showEditorWork() {
+    if (!editorWork.load(std::memory_order_relaxed)) return;
+    // Taken under the lock: a choice another thread shows meanwhile cancels its kind first.
+    std::lock_guard<std::mutex> lock(viewsLock);
+    const unsigned work = editorWork.exchange(0, std::memory_order_acquire);
+    if (work & kFollowModel) followModel(false);
+    if (work & kShowLane) showLane(laneToShow);
+    if (work & kShowFreeMode) {
+        const int k = viewsKeyArea, p = viewsPattern;
+        showFreeMode(k, p, paramInt(ParamMap::pattern(ParamMap::kRateFreeToggle, k, p)) == 1);
+    }
+    if (work & kShowSteps) {
+        auto showSteps = [this](int lane) {
+            const std::uint32_t steps = stepsToShow[lane].exchange(0);
+            for (int s = 0; s < ParamMap::kSteps; ++s)
+                if (steps & (1u << s)) showStepValue(lane, s);
+        };
+        // The lane named last goes last: the loop bar ends on its looper, as it would have.
+        const int last = lastLaneToShow.exchange(-1);
+        for (int lane = 0; lane < ParamMap::kLanes; ++lane)
+            if (lane != last) showSteps(lane);
+        if (validLane(last)) showSteps(last);
+    }
+    if ((work & kShowDrawMode) && editor.patternView)
+        editor.patternView->setDrawMode(drawModeToShow == 0 ? kDrawModeDraw : kDrawModeSelect);
+    if ((work & kShowSequencer) && editor.sceneView)
+        editor.sceneView->sequencerActive = sequencerToShow.load();
 }
 
 void Halvo::showKeyareaPattern(int k, int p, bool show, int lane) {
+    std::lock_guard<std::mutex> lock(viewsLock);
+    showPatternControls(k, p, show, lane);
+}
+
+void Halvo::showPatternControls(int k, int p, bool show, int lane) {
     controlManager->showKeyAreaPatternControls(k, p, show, lane);
-    if (!show || k != currentKeyArea() || p != currentPattern()) return;
-    enableFreeMode(k, p, paramInt(ParamMap::pattern(ParamMap::kRateFreeToggle, k, p)) == 1);
+    if (!show || k != viewsKeyArea || p != viewsPattern) return;
+    showFreeMode(k, p, paramInt(ParamMap::pattern(ParamMap::kRateFreeToggle, k, p)) == 1);
 }
 
 void Halvo::enableFreeMode(int k, int p, bool on) {
-    if (!validKeyArea(k) || !validPattern(p) || k != currentKeyArea() || p != currentPattern()) return;
+    if (!validKeyArea(k) || !validPattern(p)) return;
+    if (onAudioThread()) {
+        editorWork.fetch_or(kShowFreeMode, std::memory_order_release);
+        return;
+    }
+    std::lock_guard<std::mutex> lock(viewsLock);
+    showFreeMode(k, p, on);
+}
+
+void Halvo::showFreeMode(int k, int p, bool on) {
+    if (!validKeyArea(k) || !validPattern(p) || k != viewsKeyArea || p != viewsPattern) return;
     if (IControl* rate = controlManager->getKeyAreaPatternControl(k, p, ParamMap::kRate)) rate->Hide(on);
     if (IControl* free = controlManager->getKeyAreaPatternControl(k, p, ParamMap::kRateFreeMode))
         free->Hide(!on);
 }
 
 void Halvo::activatePatternSequencer(bool on) {
+    if (onAudioThread()) {
+        sequencerToShow = on;
+        editorWork.fetch_or(kShowSequencer, std::memory_order_release);
+        return;
+    }
+    // Newer than a scene mode the audio thread left for the tick.
+    std::lock_guard<std::mutex> lock(viewsLock);
+    editorWork.fetch_and(~kShowSequencer);
     if (editor.sceneView) editor.sceneView->sequencerActive = on;
 }
 
@@ -183,8 +258,22 @@ void Halvo::showCCTeachLane(int k, int lane) {
 }
 
 void Halvo::patternDataChanged(int mode) {
-    const int k = currentKeyArea();
-    const int p = currentPattern();
+    if (!validLane(mode)) return;
+    if (mode >= ParamMap::kFirstCCLane) showCCTeachLane(currentKeyArea(), mode - ParamMap::kFirstCCLane);
+    if (onAudioThread()) {
+        laneToShow = mode;
+        editorWork.fetch_or(kShowLane, std::memory_order_release);
+        return;
+    }
+    // Newer than a lane the audio thread left for the tick.
+    std::lock_guard<std::mutex> lock(viewsLock);
+    editorWork.fetch_and(~kShowLane);
+    showLane(mode);
+}
+
+void Halvo::showLane(int mode) {
+    const int k = viewsKeyArea;
+    const int p = viewsPattern;
     if (!validLane(mode) || !validKeyArea(k)) return;
     for (int lane = 0; lane < ParamMap::kLanes; ++lane)
         controlManager->hideKeyAreaPatternDataControls(k, p, lane, true);
@@ -195,16 +284,26 @@ void Halvo::patternDataChanged(int mode) {
         controlManager->hideKeyAreaPatternDataControls(k, p, mode, false);
         controlManager->hideKeyAreaPatternDataControlByParamIdx(k, p, mode, true, ParamMap::kLaneSwitch);
     } else {
-        if (mode >= ParamMap::kFirstCCLane) showCCTeachLane(k, mode - ParamMap::kFirstCCLane);
         controlManager->hideKeyAreaPatternDataControls(k, p, mode, false);
     }
     if (editor.patternView) editor.patternView->setEditBarMode(mode);
 }
 
 void Halvo::patternDataValuesUpdated(int lane, int step) {
-    const int k = currentKeyArea();
-    const int p = currentPattern();
-    if (lane < 0 || k < 0) return;
+    if (!validLane(lane) || step < 0 || step >= ParamMap::kSteps) return;
+    if (onAudioThread()) {
+        stepsToShow[lane].fetch_or(1u << step, std::memory_order_relaxed);
+        lastLaneToShow.store(lane, std::memory_order_relaxed);
+        editorWork.fetch_or(kShowSteps, std::memory_order_release);
+        return;
+    }
+    std::lock_guard<std::mutex> lock(viewsLock);
+    showStepValue(lane, step);
+}
+
+void Halvo::showStepValue(int lane, int step) {
+    const int k = viewsKeyArea;
+    const int p = viewsPattern;
     const IControl* entry = controlManager->getKeyAreaPatternStepDataControl(k, p, lane, step);
     const IParam* param = entry ? GetParam(entry->ParamIdx()) : nullptr;
     if (!param) return;
@@ -221,14 +320,15 @@ void Halvo::patternDataValuesUpdated(int lane, int step) {
         editor.patternView->updateBarValue(lane, step, param->GetMin(), param->GetMax(), param->Value());
 }
 
+// Editor thread: the step editor's bars are those of the pattern the views show.
 void Halvo::updatePatternDataValues(int lane, int step, double normalized) {
     IControl* entry =
-        controlManager->getKeyAreaPatternStepDataControl(currentKeyArea(), currentPattern(), lane, step);
+        controlManager->getKeyAreaPatternStepDataControl(viewsKeyArea, viewsPattern, lane, step);
     if (entry) entry->SetValueFromUserInput(normalized);
 }
 
 bool Halvo::hasPatternValues(int p) {
-    const int k = currentKeyArea();
+    const int k = viewsKeyArea;
     if (!validKeyArea(k) || !validPattern(p)) return false;
     for (int lane = 0; lane < ParamMap::kStepDataLanes; ++lane)
         for (int s = 0; s < ParamMap::kSteps; ++s) {
@@ -239,8 +339,8 @@ bool Halvo::hasPatternValues(int p) {
 }
 
 bool Halvo::hasPatternDataValues(int lane) {
-    const int k = currentKeyArea();
-    const int p = currentPattern();
+    const int k = viewsKeyArea;
+    const int p = viewsPattern;
     if (!validKeyArea(k) || !validPattern(p) || !validLane(lane)) return false;
     for (int s = 0; s < ParamMap::kSteps; ++s) {
         const IParam* param = GetParam(ParamMap::laneValue(k, p, lane, s));
@@ -351,6 +451,14 @@ void Halvo::patternToolChanged(int mode) {
               mode == 0 ? 1.0 : 0.0);
     showValue(controlManager->getGlobalControl(ParamMap::kSelectionTool), ParamMap::kSelectionTool,
               mode != 0 ? 1.0 : 0.0);
+    if (onAudioThread()) {
+        drawModeToShow = mode;
+        editorWork.fetch_or(kShowDrawMode, std::memory_order_release);
+        return;
+    }
+    // Newer than a tool the audio thread left for the tick.
+    std::lock_guard<std::mutex> lock(viewsLock);
+    editorWork.fetch_and(~kShowDrawMode);
     if (editor.patternView) editor.patternView->setDrawMode(mode == 0 ? kDrawModeDraw : kDrawModeSelect);
 }
 

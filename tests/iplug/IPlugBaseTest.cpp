@@ -396,6 +396,42 @@ TEST(IPlugBase, ASecondThreadWaitsWhileTheOwnerReenters) {
     EXPECT_TRUE(waiterEntered);
 }
 
+// The mark of a block is the plug-in's: the thread holding it is inside a block of that plug-in
+// only, through nested locks until the outermost one goes, and never seen so from another thread;
+// a lock that finds the mutex held marks nothing.
+TEST(IPlugBase, ABlockLockMarksItsThreadInsideABlockOfItsOwnPlugIn) {
+    TestPlug plug(0, 0), other(0, 0);
+    auto insideOnAnotherThread = [&] {
+        bool inside = true;
+        std::thread([&] { inside = plug.InsideBlock(); }).join();
+        return inside;
+    };
+    EXPECT_FALSE(plug.InsideBlock());
+    {
+        IPlugBase::IBlockLock outer(&plug);
+        ASSERT_TRUE(outer.Taken());
+        {
+            IPlugBase::IBlockLock inner(&plug);
+            EXPECT_TRUE(inner.Taken());
+            EXPECT_TRUE(plug.InsideBlock());
+        }
+        EXPECT_TRUE(plug.InsideBlock()) << "until the outermost lock goes";
+        EXPECT_FALSE(other.InsideBlock());
+        EXPECT_FALSE(insideOnAnotherThread());
+    }
+    EXPECT_FALSE(plug.InsideBlock());
+
+    IPlugBase::IMutexLock held(&plug);
+    bool taken = true, inside = true;
+    std::thread([&] {
+        IPlugBase::IBlockLock refused(&plug);
+        taken = refused.Taken();
+        inside = plug.InsideBlock();
+    }).join();
+    EXPECT_FALSE(taken);
+    EXPECT_FALSE(inside);
+}
+
 class CountedGraphics : public IGraphicsLinux {
 public:
     CountedGraphics(IPlugBase* plug, int* deaths) : IGraphicsLinux(plug, 0, 0, 0), deaths(deaths) {}

@@ -1,14 +1,17 @@
 // Every thread that meets the audio thread, at once, with Quilo as a MIDI effect opened through
 // the component entry and its editor open: the editor ticks on its own thread; the render thread
-// renders, applies the host's automation of parameters that have controls, plays notes and moves
-// a control through a learned controller, and steps the presets, which the preset worker loads;
-// a host thread saves and restores the state. Under ThreadSanitizer this shows that everything
-// the audio thread hands to the editor, the worker and back is handed over safely; afterwards the
-// editor shows what the audio thread last set.
+// renders, applies the host's automation of parameters that have controls (among them the key
+// area shown and the key areas' patterns, whose views the editor's tick switches), plays notes
+// and moves a control through a learned controller, and steps the presets, which the preset
+// worker loads; a host thread saves and restores the state. Under ThreadSanitizer this shows that
+// everything the audio thread hands to the editor, the worker and back is handed over safely;
+// afterwards the editor shows what the audio thread last set.
 #include "IGraphicsLinux.h"
 #include "IPlugAU_ViewFactory.h"
 #include "MidiFXFixture.h"
 #include "AUPlayer.h"
+#include "ControlManager.h"
+#include "PatternView.h"
 #include "PresetLoader.h"
 
 #include <gtest/gtest.h>
@@ -26,6 +29,8 @@ constexpr int kLearnedCC = 20;
 // The gate of key area 1's first pattern: a host-visible parameter with a knob.
 constexpr int kAutomated = ParamMap::kGate;
 constexpr int kRenders = 600;
+constexpr int kKeyAreas = ParamMap::kKeyAreas;
+constexpr int kPatterns = ParamMap::kPatterns;
 
 OSStatus IgnoreMidi(void*, const AudioTimeStamp*, UInt32, const MIDIPacketList*) {
     return noErr;
@@ -106,6 +111,18 @@ TEST(AllThreads, EditorRenderHostAndPresetWorkerShareTheInstanceSafely) {
                                                    static_cast<float>(i % 20), 0));
             EXPECT_EQ(noErr, AudioUnitSetParameter(unit, ParamMap::kBoxRight, kAudioUnitScope_Global, 0,
                                                    i % 100 == 50 ? 1.0f : 0.0f, 0));
+            // The host switches the key area shown, and a key area's pattern, every few blocks.
+            if (i % 8 == 0) {
+                EXPECT_EQ(noErr,
+                          AudioUnitSetParameter(unit, ParamMap::kKeyAreaSelection, kAudioUnitScope_Global, 0,
+                                                static_cast<float>(i / 8 % kKeyAreas), 0));
+            }
+            if (i % 8 == 4) {
+                const int k = i / 8 % kKeyAreas;
+                EXPECT_EQ(noErr, AudioUnitSetParameter(unit, ParamMap::keyArea(ParamMap::kKeyAreaPatterns, k),
+                                                       kAudioUnitScope_Global, 0,
+                                                       static_cast<float>(i / 32 % kPatterns), 0));
+            }
             EXPECT_EQ(noErr, player.renderNext());
         }
         rendering = false;
@@ -147,6 +164,23 @@ TEST(AllThreads, EditorRenderHostAndPresetWorkerShareTheInstanceSafely) {
     editor->OnTimer();
     EXPECT_EQ(1.0, volumeKnob->value.load());
     EXPECT_DOUBLE_EQ(halvo->GetParam(kAutomated)->GetNormalized(7.0), gateKnob->value.load());
+
+    // The key area and pattern the host chose last are what the editor shows after its tick.
+    ASSERT_EQ(noErr, AudioUnitSetParameter(unit, ParamMap::keyArea(ParamMap::kKeyAreaPatterns, 3),
+                                           kAudioUnitScope_Global, 0, 6.0f, 0));
+    ASSERT_EQ(noErr,
+              AudioUnitSetParameter(unit, ParamMap::kKeyAreaSelection, kAudioUnitScope_Global, 0, 3.0f, 0));
+    ASSERT_EQ(noErr, player.renderNext());
+    editor->OnTimer();
+    EXPECT_EQ(3, halvo->editorKeyArea());
+    EXPECT_EQ(6, halvo->editorPattern());
+    ASSERT_NE(nullptr, halvo->editor.patternView);
+    EXPECT_EQ(3, halvo->editor.patternView->currentKeyArea);
+    EXPECT_EQ(6, halvo->editor.patternView->currentPattern);
+    const IControl* shownGate = halvo->getControlManager()->getKeyAreaPatternControl(3, 6, ParamMap::kGate);
+    ASSERT_NE(nullptr, shownGate);
+    EXPECT_FALSE(shownGate->hidden);
+    EXPECT_TRUE(gateKnob->hidden) << "key area 1's first pattern is hidden";
 
     CFRelease(state);
     IPlugAUViewFactory::Release(factory);

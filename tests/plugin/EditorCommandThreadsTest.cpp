@@ -54,6 +54,9 @@ TEST(EditorCommandThreads, EditorAudioAndRestoreThreadsShareTheEditorSafely) {
     host.join();
     e.halvo.getPresetLoader()->waitUntilIdle();
     EXPECT_FALSE(e.halvo.isRestoring());
+    // The step editor follows the last program change at the editor's tick.
+    e.g->OnTimer();
+    EXPECT_EQ(e.view->currentPattern, e.halvo.currentPattern());
 
     // The learned command still reaches the worker after all of it.
     e.setParam(ParamMap::kPatternStepMode, ParamMap::kLaneChord);

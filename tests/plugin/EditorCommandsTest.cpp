@@ -381,7 +381,7 @@ TEST(EditorCommands, PanelsPressedOnTheAudioThreadToggleAtTheEditorsNextTick) {
     FakeInfo info;
     showBellsByAnaIn(e, info);
     {
-        Halvo::AudioThreadScope audio;
+        Halvo::AudioThreadScope audio(&e.halvo);
         IPlugBase::IMutexLock block(&e.halvo);
         e.halvo.ParamChanged(ParamMap::kBoxInfo, 1.0);
         e.halvo.ParamChanged(ParamMap::kBoxSettings, 1.0);
@@ -509,7 +509,7 @@ TEST_F(PresetButtons, PresetButtonsStepThroughTheMenuFromTheEditorAndTheAudioThr
     auto shown = [&] { return e.halvo.getMainPresetBox()->getShownName(); };
     auto press = [&](int button, bool audioThread) {
         if (audioThread) {
-            Halvo::AudioThreadScope audio;
+            Halvo::AudioThreadScope audio(&e.halvo);
             e.halvo.ParamChanged(button, 1.0);
         } else {
             e.halvo.ParamChanged(button, 1.0);
@@ -539,7 +539,7 @@ TEST_F(PresetButtons, ChordMemoryButtonsLoadTheNextChordPresetAlsoFromTheAudioTh
     chords->resetAll();
     auto shownKey = [&] { return e.halvo.getChordMemoryPresetBox()->getShownName() == "Fifths" ? 5 : 7; };
     {
-        Halvo::AudioThreadScope audio;
+        Halvo::AudioThreadScope audio(&e.halvo);
         e.halvo.ParamChanged(ParamMap::kCMBoxRight, 1.0);
     }
     e.halvo.getPresetLoader()->waitUntilIdle();

@@ -4,10 +4,12 @@
 #include "CopyPasteManager.h"
 #include "PatternManager.h"
 #include "PatternStepper.h"
+#include "ViewManager.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <set>
 
 using editor_harness::Editor;
@@ -271,6 +273,171 @@ TEST(KeyAreaEditing, APatternChangeMovesTheEditorAndTheLoopBar) {
     EXPECT_DOUBLE_EQ(cm->getKeyAreaGlobalControl(0, ParamMap::kKeyAreaPatterns)->value, 7.0 / 11.0);
     e.halvo.changeKeyareaPatternControl(0, 12);
     EXPECT_EQ(e.view->currentPattern, 7);
+}
+
+// The host, a learned controller, the control zone, a program change or a scene switches key
+// area, pattern or lane on the audio thread: the model (the engine's key area, the pattern
+// parameter) takes it at once, nothing of the editor changes there, and the editor's next tick
+// shows it: the pattern's controls, the step editor, its bars and the loop bar.
+TEST(KeyAreaEditing, AnAudioThreadSwitchReachesTheEditorAtItsNextTick) {
+    struct Case {
+        const char* name;
+        std::function<void(Editor&)> switchOnTheAudioThread;
+        int keyArea, pattern, lane;
+    };
+    auto host = [](int paramIdx, double value) {
+        return [paramIdx, value](Editor& e) {
+            e.halvo.SetParameterFromHost(paramIdx, e.halvo.GetParam(paramIdx)->GetNormalized(value));
+        };
+    };
+    auto viewEvent = [](int event, int number) {
+        return [event, number](Editor& e) {
+            int data = number;
+            e.halvo.getEngine().viewManager->viewEvent(event, &data);
+        };
+    };
+    const int patterns = ParamMap::keyArea(ParamMap::kKeyAreaPatterns, 0);
+    const Case cases[] = {
+        {"Key Area selection", host(ParamMap::kKeyAreaSelection, 2), 2, 5, kLength},
+        {"Key Area Patterns of the shown key area", host(patterns, 7), 0, 7, kLength},
+        {"Pattern Step mode", host(ParamMap::kPatternStepMode, ParamMap::kLaneGate), 0, 0,
+         ParamMap::kLaneGate},
+        {"a control-zone pattern key", viewEvent(ViewManager::kSelectPattern, 9), 0, 9, kLength},
+        {"a program change", [](Editor& e) { e.plug.in(0, 0xC0, 3, 0); }, 0, 3, kLength},
+        {"a scene moving on to its next pattern",
+         [](Editor& e) {
+             e.halvo.keyArea(0)->getStepper()->setKeyAreaPatternInOffline(4);
+             e.halvo.getEngine().viewManager->viewEvent(ViewManager::kReportCurrentPattern, nullptr);
+         },
+         0, 4, kLength},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Editor e;
+        ControlManager* cm = e.halvo.getControlManager();
+        e.setParam(ParamMap::keyArea(ParamMap::kKeyAreaPatterns, 2), 5);
+        editStep(e, c.keyArea, c.pattern, c.lane, 6, 4);
+        IControl* shownGate = cm->getKeyAreaPatternControl(0, 0, ParamMap::kGate);
+        IControl* chosenGate = cm->getKeyAreaPatternControl(c.keyArea, c.pattern, ParamMap::kGate);
+        const double barBefore = e.view->bars[6].value;
+        {
+            Halvo::AudioThreadScope audio(&e.halvo);
+            c.switchOnTheAudioThread(e);
+        }
+        EXPECT_EQ(e.halvo.currentKeyArea(), c.keyArea);
+        EXPECT_EQ(e.halvo.currentPattern(), c.pattern);
+        EXPECT_EQ(e.halvo.getEngine().patternManager->currentKeyArea, c.keyArea);
+        EXPECT_EQ(e.view->currentKeyArea, 0) << "nothing of the editor changes on the audio thread";
+        EXPECT_EQ(e.view->currentPattern, 0);
+        EXPECT_EQ(e.view->editBarMode, kLength);
+        EXPECT_FALSE(hidden(shownGate));
+        EXPECT_DOUBLE_EQ(e.view->bars[6].value, barBefore);
+
+        e.g->OnTimer();
+        EXPECT_EQ(e.view->currentKeyArea, c.keyArea);
+        EXPECT_EQ(e.view->currentPattern, c.pattern);
+        EXPECT_EQ(e.view->editBarMode, c.lane);
+        EXPECT_EQ(e.halvo.editorKeyArea(), c.keyArea);
+        EXPECT_EQ(e.halvo.editorPattern(), c.pattern);
+        EXPECT_FALSE(hidden(chosenGate));
+        EXPECT_EQ(hidden(shownGate), shownGate != chosenGate);
+        EXPECT_FALSE(hidden(e.stepEntry(c.keyArea, c.pattern, c.lane, 0)));
+        EXPECT_DOUBLE_EQ(e.view->bars[6].value, 4);
+        EXPECT_EQ(e.loop->binding().looper,
+                  e.halvo.keyArea(c.keyArea)->getStepper()->getControlLooper(c.pattern, c.lane));
+    }
+}
+
+// Several switches before a tick: the editor shows the newest, and the commands that follow on
+// the audio thread act on the key area the host chose, not on the one still shown.
+TEST(KeyAreaEditing, TheNewestAudioThreadSwitchWinsAndCommandsActOnIt) {
+    Editor e;
+    ControlManager* cm = e.halvo.getControlManager();
+    {
+        Halvo::AudioThreadScope audio(&e.halvo);
+        for (int k : {1, 3, 2})
+            e.halvo.SetParameterFromHost(ParamMap::kKeyAreaSelection, k / 3.0);
+        e.halvo.SetParameterFromHost(ParamMap::keyArea(ParamMap::kKeyAreaPatterns, 2), 8.0 / 11.0);
+        e.halvo.getEngine().viewManager->viewEvent(ViewManager::kToggleHold, nullptr);
+    }
+    EXPECT_EQ(e.param(ParamMap::keyArea(ParamMap::kHold, 2)), 1) << "the hold of the key area chosen";
+    EXPECT_EQ(e.param(ParamMap::keyArea(ParamMap::kHold, 0)), 0);
+    EXPECT_EQ(e.view->currentKeyArea, 0);
+
+    e.halvo.OnIdle();
+    EXPECT_EQ(e.view->currentKeyArea, 2);
+    EXPECT_EQ(e.view->currentPattern, 8);
+    EXPECT_EQ(e.sceneView->currentKeyArea, 2);
+    EXPECT_FALSE(hidden(cm->getKeyAreaPatternControl(2, 8, ParamMap::kGate)));
+    EXPECT_TRUE(hidden(cm->getKeyAreaGlobalControl(0, ParamMap::kHold)));
+    EXPECT_FALSE(hidden(cm->getKeyAreaGlobalControl(2, ParamMap::kHold)));
+    // A tick with nothing new changes nothing.
+    e.halvo.OnIdle();
+    EXPECT_EQ(e.view->currentPattern, 8);
+}
+
+// A step value, the free-rate toggle, the tool and scene mode set on the audio thread: the bar,
+// the rate knobs, the step editor's tool and the scene strip follow at the editor's next tick.
+TEST(KeyAreaEditing, OtherAudioThreadChangesReachTheEditorAtItsNextTick) {
+    Editor e;
+    ControlManager* cm = e.halvo.getControlManager();
+    IControl* rate = cm->getKeyAreaPatternControl(0, 0, ParamMap::kRate);
+    auto host = [&](int paramIdx, double value) {
+        e.halvo.SetParameterFromHost(paramIdx, e.halvo.GetParam(paramIdx)->GetNormalized(value));
+    };
+    {
+        Halvo::AudioThreadScope audio(&e.halvo);
+        host(ParamMap::laneValue(0, 0, kLength, 3), 3);
+        host(ParamMap::pattern(ParamMap::kRateFreeToggle, 0, 0), 1);
+        host(ParamMap::kSelectionTool, 1);
+        host(ParamMap::keyArea(ParamMap::kSceneOnOff, 1), 1);
+    }
+    EXPECT_NE(e.view->bars[3].value, 3);
+    EXPECT_FALSE(hidden(rate));
+    EXPECT_EQ(e.view->drawMode, kDrawModeDraw);
+    EXPECT_FALSE(e.sceneView->sequencerActive);
+
+    e.g->OnTimer();
+    EXPECT_DOUBLE_EQ(e.view->bars[3].value, 3);
+    EXPECT_TRUE(hidden(rate));
+    EXPECT_FALSE(hidden(cm->getKeyAreaPatternControl(0, 0, ParamMap::kRateFreeMode)));
+    EXPECT_EQ(e.view->drawMode, kDrawModeSelect);
+    EXPECT_TRUE(e.sceneView->sequencerActive);
+}
+
+// A lane, tool or scene mode chosen off the audio thread (the editor, a restore) after another
+// was left on it for the tick is newer: the tick does not bring the older one back.
+TEST(KeyAreaEditing, AChoiceOffTheAudioThreadOutlivesAnOlderOneLeftForTheTick) {
+    struct Case {
+        const char* name;
+        int paramIdx;
+        double onTheAudioThread, afterwards;
+        std::function<bool(Editor&)> showsAfterwards;
+    };
+    const Case cases[] = {
+        {"Pattern Step mode", ParamMap::kPatternStepMode, ParamMap::kLaneGate, ParamMap::kLaneAccent,
+         [](Editor& e) { return e.view->editBarMode == ParamMap::kLaneAccent; }},
+        {"the tools", ParamMap::kSelectionTool, 1, 0,
+         [](Editor& e) { return e.view->drawMode == kDrawModeDraw; }},
+        {"Scene on/off", ParamMap::keyArea(ParamMap::kSceneOnOff, 0), 1, 0,
+         [](Editor& e) { return !e.sceneView->sequencerActive; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Editor e;
+        {
+            Halvo::AudioThreadScope audio(&e.halvo);
+            e.halvo.SetParameterFromHost(c.paramIdx,
+                                         e.halvo.GetParam(c.paramIdx)->GetNormalized(c.onTheAudioThread));
+        }
+        if (c.paramIdx == ParamMap::kSelectionTool)
+            e.setParam(ParamMap::kDrawTool, 1);
+        else
+            e.setParam(c.paramIdx, c.afterwards);
+        EXPECT_TRUE(c.showsAfterwards(e));
+        e.g->OnTimer();
+        EXPECT_TRUE(c.showsAfterwards(e));
+    }
 }
 
 TEST(KeyAreaEditing, FreeRateShowsTheFreeKnobInPlaceOfTheRate) {

@@ -1,6 +1,7 @@
 #include "HostWindow.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -38,6 +39,25 @@ void* HostWindow::id() const {
 
 bool HostWindow::real() const {
     return x->display != nullptr;
+}
+
+std::vector<unsigned long> HostWindow::childPixels(int left, int top, int width, int height) const {
+    std::vector<unsigned long> pixels;
+    if (!x->display || !x->window) return pixels;
+    XSync(x->display, False);
+    ::Window root = 0, parent = 0, *children = nullptr;
+    unsigned n = 0;
+    if (XQueryTree(x->display, x->window, &root, &parent, &children, &n) && n == 1) {
+        if (XImage* image = XGetImage(x->display, children[0], left, top, unsigned(width), unsigned(height),
+                                      AllPlanes, ZPixmap)) {
+            for (int row = 0; row < height; ++row)
+                for (int column = 0; column < width; ++column)
+                    pixels.push_back(XGetPixel(image, column, row));
+            XDestroyImage(image);
+        }
+    }
+    if (children) XFree(children);
+    return pixels;
 }
 
 std::pair<int, int> HostWindow::childSize() const {

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <utility>
+#include <vector>
 
 class HostWindow {
 public:
@@ -16,6 +17,9 @@ public:
     bool real() const;
     // Width and height of the one child window in it, or 0 x 0 when it has none (or several).
     std::pair<int, int> childSize() const;
+    // The pixels of a rectangle of the one child window, row by row, as the X server holds them
+    // once every request before has reached it; empty without one child.
+    std::vector<unsigned long> childPixels(int left, int top, int width, int height) const;
     // Destroys the window (and the editor's window in it), as a host closing its own does while
     // the editor is open.
     void destroy();
