@@ -471,6 +471,12 @@ TEST_F(StateChunkTest, DamagedChunksChangeNothing) {
         putInt(b, offset, v);
         return b;
     };
+    // A version-5 block always holds its third setting, in 0..1: any other value there is damage.
+    auto thirdSetting = [&saved, &at](double v) {
+        Bytes b = saved;
+        putDouble(b, at.settings + 16, v);
+        return b;
+    };
     auto cut = [](const Bytes& b, size_t n) { return Bytes(b.begin(), b.begin() + static_cast<long>(n)); };
     Bytes seventeen = changed(631, 17);
     const Bytes extra = {3, 0, 0, 0, 1, 0, 0, 0, 9, 0, 0, 0};
@@ -494,6 +500,10 @@ TEST_F(StateChunkTest, DamagedChunksChangeNothing) {
         {"cut to 100 bytes", cut(saved, 100)},
         {"one parameter value short", cut(saved, saved.size() - 8)},
         {"one byte short", cut(saved, saved.size() - 1)},
+        {"third setting 2.0", thirdSetting(2.0)},
+        {"third setting -0.5", thirdSetting(-0.5)},
+        {"third setting NaN", thirdSetting(std::numeric_limits<double>::quiet_NaN())},
+        {"third setting infinite", thirdSetting(std::numeric_limits<double>::infinity())},
         {"version 4 cut in the looper records", cut(v4, static_cast<size_t>(at.loopers) + 100)},
         {"version 4 cut in the second setting", cut(v4, static_cast<size_t>(at.settings) + 12)},
         {"version 1 cut in the CC table", cut(v1, static_cast<size_t>(at.ccTable) + 3)},
