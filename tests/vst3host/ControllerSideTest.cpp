@@ -256,10 +256,10 @@ TEST_F(QuiloControllerTest, StateLayoutAndARoundTripWithAnotherChordMemorySize) 
     ASSERT_EQ(load(b, a), kResultOk);
     EXPECT_EQ(save(b), a) << "the state restores exactly";
 
-    // Without its flag the chunk is applied and the answer is false.
+    // Without its flag the stream is refused whole: the answer is false and b keeps a's state.
     std::vector<char> noFlag(fresh.begin(), fresh.end() - 4);
     EXPECT_EQ(load(b, noFlag), kResultFalse);
-    EXPECT_EQ(save(b).size(), 462167u);
+    EXPECT_EQ(save(b), a);
 
     // "Disable Control Zone" (the next-to-last value) on in the longer state: its bytes lie
     // where a fresh instance's own chunk length would look for the flag.
