@@ -39,7 +39,8 @@ constexpr int kChordCountSize = 4;
 constexpr int kTextsOffset = kVersionWordSize + kCompactFlagSize;
 // The editor's compact height, of the two heights that "Resize" toggles.
 constexpr int kCompactEditorHeight = 432;
-// The chord memory's slots and the keys one chord holds: a block claiming more is refused.
+// The chord memory's slots and the keys one chord holds: a block claiming more is refused. A
+// version-5 block always holds all 16 slots.
 constexpr int kMaxChords = 16;
 constexpr int kMaxChordKeys = 8;
 constexpr int kCCNumbers = 32;
@@ -71,10 +72,10 @@ struct Layout {
 };
 
 // Checks a block against its own layout in one walk, without copying it: the fixed head; a chord
-// count of 0 to 16, each key count 0 to 8 with its keys present; the CC table, every looper record
-// and the setting doubles; for version 5 a third setting in 0..1 and every parameter value too.
-// False for a block that does not hold its layout, which must then change nothing. pos is where
-// the block starts.
+// count of 0 to 16 (16 in version 5), each key count 0 to 8 with its keys present; the CC table,
+// every looper record and the setting doubles; for version 5 a third setting in 0..1 and every
+// parameter value too. False for a block that does not hold its layout, which must then change
+// nothing. pos is where the block starts.
 inline bool checkBlock(const unsigned char* data, int size, int pos, int version, int paramCount,
                        Layout* layout = nullptr) {
     if (!data || pos < 0 || pos > size || version < 1 || version > kVersion || paramCount < 0) return false;
@@ -87,6 +88,9 @@ inline bool checkBlock(const unsigned char* data, int size, int pos, int version
     };
     int chords = 0;
     if (!readInt(at, &chords) || chords < 0 || chords > kMaxChords) return false;
+    // A version-5 block holds every slot of the chord memory: another count is damage, which read
+    // as a count would move every field behind the chords.
+    if (version == kVersion && chords != kMaxChords) return false;
     at += kChordCountSize;
     for (int i = 0; i < chords; ++i) {
         int keys = 0;

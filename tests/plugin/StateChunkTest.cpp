@@ -492,6 +492,8 @@ TEST_F(StateChunkTest, DamagedChunksChangeNothing) {
         {"chord count -1", changed(631, -1)},
         {"chord count 17", changed(631, 17)},
         {"17 whole chord records", seventeen},
+        {"chord count 15", changed(631, 15)},
+        {"chord count 0", changed(631, 0)},
         {"key count 0x7FFFFFFF", changed(663, 0x7FFFFFFF)},
         {"key count -5", changed(663, -5)},
         {"key count 9", changed(663, 9)},
@@ -523,6 +525,36 @@ TEST_F(StateChunkTest, DamagedChunksChangeNothing) {
         EXPECT_TRUE(b.halvo->getRouter()->showInfo);
         // The engine plays what it played: the gate of key area 1, pattern 1 as set.
         EXPECT_EQ(static_cast<double>(stepper(*b.halvo, 0)->getPatternParameters(0)->gate), -0.5);
+    }
+}
+
+// Blocks of versions 0 to 4 may hold fewer chords than the chord memory has; a version-5 block
+// always holds all 16, and one that claims fewer, even with their records whole, is refused.
+TEST_F(StateChunkTest, OnlyOlderBlocksHoldFewerChords) {
+    Plug a;
+    setUpA(*a.halvo);
+    const Bytes saved = save(*a.halvo);
+    // Chords 4 to 15 hold no keys: their records are the 12 x 8 bytes behind chord 3's.
+    const size_t fifthChord = 635 + 3 * 8 + 8 + 3 * 4;
+    ASSERT_EQ(layoutOf(saved).ccTable, static_cast<int>(fifthChord + 12 * 8));
+    auto fourChords = [fifthChord](Bytes b) {
+        b.erase(b.begin() + static_cast<long>(fifthChord),
+                b.begin() + static_cast<long>(fifthChord + 12 * 8));
+        putInt(b, 631, 4);
+        return b;
+    };
+    for (int version : {4, 5}) {
+        SCOPED_TRACE(version);
+        Plug b;
+        const Bytes before = save(*b.halvo);
+        ASSERT_EQ(restore(*b.halvo, fourChords(asVersion(saved, version))), version == 4 ? 1 : 0);
+        if (version == 5) {
+            EXPECT_EQ(save(*b.halvo), before);
+            continue;
+        }
+        EXPECT_TRUE(b.halvo->getEngine().chordMemory->isChordKeyEnabled(3, 4));
+        EXPECT_EQ(b.halvo->ccNumbers[0][2], 74);
+        EXPECT_EQ(value(*b.halvo, pattern(kGate, 0, 0)), 40.0);
     }
 }
 
