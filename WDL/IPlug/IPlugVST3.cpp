@@ -684,21 +684,21 @@ tresult IPlugVST3::setEditorState(IBStream* state) {
     if (length > size) length = size;
     if (length <= 0) return kResultFalse;
 
-    ByteChunk chunk;
-    if (chunk.PutBytes(bytes.data(), length) < 0) return kResultFalse;
+    // The stream is checked whole before anything changes: a flag that is missing or other than 0
+    // or 1 (a stream cut or shifted after the chunk) refuses the chunk too, and the plug-in's own
+    // restore refuses a chunk that does not hold its layout. So false always means unchanged, and
+    // ok means that chunk and flag were both applied.
+    int32 flag = -1;
+    if (size - length >= 4) std::memcpy(&flag, bytes.data() + length, sizeof(flag));
     bool applied = false;
-    bool flagRead = false;
-    {
+    ByteChunk chunk;
+    if ((flag == 0 || flag == 1) && chunk.PutBytes(bytes.data(), length) >= 0) {
         IMutexLock lock(this);
         mRestoringThread = std::this_thread::get_id();
         applied = UnserializeState(&chunk, 0, false) > 0;
         mRestoringThread = std::thread::id();
-        int32 flag = -1;
-        if (size - length >= 4) std::memcpy(&flag, bytes.data() + length, sizeof(flag));
-        // A refused chunk changed nothing, and its flag changes nothing either.
-        if (applied && (flag == 0 || flag == 1)) {
+        if (applied) {
             mIsBypassed = flag == 1;
-            flagRead = true;
             RedrawParamControls();
         }
     }
@@ -706,7 +706,7 @@ tresult IPlugVST3::setEditorState(IBStream* state) {
     if (applied) mNotifications.RequestRestart(kParamValuesChanged);
     DeliverHostNotifications();
     if (start >= 0) state->seek(start + std::min(size, length + 4), IBStream::kIBSeekSet, nullptr);
-    return flagRead ? kResultOk : kResultFalse;
+    return applied ? kResultOk : kResultFalse;
 }
 
 tresult IPlugVST3::queryInterface(const TUID iid, void** obj) {

@@ -143,9 +143,10 @@ public:
     // False when the chunk cannot be made or the stream does not take every byte.
     Steinberg::tresult getEditorState(Steinberg::IBStream* state) override;
     // Reads the stream from its position to its end (at most kMaxStateStream bytes); the
-    // plug-in tells how long the chunk at the start is, which is applied at once; the 4 bytes
-    // after it are the bypass flag, 0 or 1. A missing or refused flag answers false and leaves
-    // the bypass flag as it was; the chunk stays applied.
+    // plug-in tells how long the chunk at the start is; the 4 bytes after it are the bypass flag,
+    // 0 or 1. Chunk and flag are applied together or not at all: a missing or other flag, or a
+    // chunk the plug-in refuses, answers false and changes nothing. The stream is left after the
+    // flag (or at its end when shorter).
     Steinberg::tresult setEditorState(Steinberg::IBStream* state) override;
 
     // Parameter ids are indices; 'bpas' reads the bypass flag, every other id reads 0.

@@ -131,8 +131,7 @@ bool Halvo::applyPreset(ByteChunk* content, const PresetFile::Header& header, un
         IMutexLock lock(this);
         // The host restored a state while the file was read: its state came later and stays.
         if (hostRestores.load() != restoresAtRequest) {
-            if (mainPresetBox)
-                mainPresetBox->indexChanged(presetName[0] ? presetName : PresetBoxBase::kNoPresetName);
+            if (mainPresetBox) mainPresetBox->showNameInEffect();
             return false;
         }
         applyingPreset = true;
@@ -154,13 +153,9 @@ bool Halvo::applyPreset(ByteChunk* content, const PresetFile::Header& header, un
 
 void Halvo::presetNotLoaded() {
     setStausbarText(kNotLoaded);
-    std::string inEffect;
-    {
-        IMutexLock lock(this);
-        inEffect = presetName;
-    }
-    if (mainPresetBox)
-        mainPresetBox->indexChanged(inEffect.empty() ? PresetBoxBase::kNoPresetName : inEffect.c_str());
+    // The box names the preset in effect as it named it: a saved name cleaned, a restored one as
+    // the state holds it.
+    if (mainPresetBox) mainPresetBox->showNameInEffect();
 }
 
 void Halvo::chordMemoryPresetNotLoaded() {

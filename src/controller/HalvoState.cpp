@@ -260,7 +260,8 @@ bool Halvo::loadPresetVersion1(const ByteChunk* chunk, int pos, int version, boo
     in.get(&setting);
     engine.setStartNoteImmediately(setControl(ParamMap::kSettingStartNotesImmediately, setting) == 1.0);
     if (version >= 3) {
-        // Blocks that have no third setting go on with the parameter values here.
+        // Blocks of versions 3 and 4 that have no third setting go on with the parameter values
+        // here; a version-5 block without it was refused before anything changed.
         Reader ahead = in;
         double onlyOrder = -1.0;
         if (ahead.get(&onlyOrder) && onlyOrder >= 0.0 && onlyOrder <= 1.0) {

@@ -39,7 +39,8 @@ constexpr int kChordCountSize = 4;
 constexpr int kTextsOffset = kVersionWordSize + kCompactFlagSize;
 // The editor's compact height, of the two heights that "Resize" toggles.
 constexpr int kCompactEditorHeight = 432;
-// The chord memory's slots and the keys one chord holds: a block claiming more is refused.
+// The chord memory's slots and the keys one chord holds: a block claiming more is refused. A
+// version-5 block always holds all 16 slots.
 constexpr int kMaxChords = 16;
 constexpr int kMaxChordKeys = 8;
 constexpr int kCCNumbers = 32;
@@ -48,7 +49,8 @@ constexpr int kLooperRecordSize = 4 + 4 + 1;
 constexpr int kLooperRecords = 816;
 constexpr int kSettingDoubles = 3;
 // Versions 1 and 2 stored the first two settings only; versions 3 and 4 the third when it lies in
-// 0..1 (an older writer of theirs went on with the parameter values there).
+// 0..1 (an older writer of theirs went on with the parameter values there). Version 5 always
+// holds all three, the third in 0..1: anything else there is damage, not an older layout.
 constexpr int kSettingDoublesBeforeVersion3 = 2;
 constexpr int kFirstVersionWithThirdSetting = 3;
 constexpr int kValueSize = 8;
@@ -70,9 +72,10 @@ struct Layout {
 };
 
 // Checks a block against its own layout in one walk, without copying it: the fixed head; a chord
-// count of 0 to 16, each key count 0 to 8 with its keys present; the CC table, every looper record
-// and the setting doubles; for version 5 every parameter value too. False for a block that does
-// not hold its layout, which must then change nothing. pos is where the block starts.
+// count of 0 to 16 (16 in version 5), each key count 0 to 8 with its keys present; the CC table,
+// every looper record and the setting doubles; for version 5 a third setting in 0..1 and every
+// parameter value too. False for a block that does not hold its layout, which must then change
+// nothing. pos is where the block starts.
 inline bool checkBlock(const unsigned char* data, int size, int pos, int version, int paramCount,
                        Layout* layout = nullptr) {
     if (!data || pos < 0 || pos > size || version < 1 || version > kVersion || paramCount < 0) return false;
@@ -85,6 +88,9 @@ inline bool checkBlock(const unsigned char* data, int size, int pos, int version
     };
     int chords = 0;
     if (!readInt(at, &chords) || chords < 0 || chords > kMaxChords) return false;
+    // A version-5 block holds every slot of the chord memory: another count is damage, which read
+    // as a count would move every field behind the chords.
+    if (version == kVersion && chords != kMaxChords) return false;
     at += kChordCountSize;
     for (int i = 0; i < chords; ++i) {
         int keys = 0;
@@ -100,10 +106,18 @@ inline bool checkBlock(const unsigned char* data, int size, int pos, int version
     found.settings = static_cast<int>(at - pos);
     at += kSettingDoublesBeforeVersion3 * kValueSize;
     if (at > end) return false;
-    if (version >= kFirstVersionWithThirdSetting && at + kValueSize <= end) {
+    // The third setting as a version-3 or -4 reader takes it: present and in 0..1 (NaN is not).
+    auto thirdSettingAt = [&](std::int64_t from) {
+        if (from + kValueSize > end) return false;
         double third = -1.0;
-        std::memcpy(&third, data + at, sizeof third);
-        if (third >= 0.0 && third <= 1.0) at += kValueSize;
+        std::memcpy(&third, data + from, sizeof third);
+        return third >= 0.0 && third <= 1.0;
+    };
+    if (version == kVersion) {
+        if (!thirdSettingAt(at)) return false;
+        at += kValueSize;
+    } else if (version >= kFirstVersionWithThirdSetting && thirdSettingAt(at)) {
+        at += kValueSize;
     }
     found.params = static_cast<int>(at - pos);
     if (version == kVersion && at + static_cast<std::int64_t>(kValueSize) * paramCount > end) return false;

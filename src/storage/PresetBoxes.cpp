@@ -9,6 +9,7 @@
 #include "PresetLoader.h"
 #include "PresetUtil.h"
 
+#include <cstring>
 #include <vector>
 
 bool writeGzipPreset(const std::string& path, const ByteChunk* content) {
@@ -30,11 +31,28 @@ std::string PresetBoxBase::getShownName() const {
 
 void PresetBoxBase::setCurrentPresetName(const char* name) {
     if (!name || !*name) return;
-    showName(name);
+    nameTakesEffect(name);
 }
 
 void PresetBoxBase::indexChanged(const char* name) {
     showName(name ? name : "");
+}
+
+void PresetBoxBase::nameTakesEffect(const char* name) {
+    {
+        std::lock_guard<std::mutex> lock(nameMutex);
+        nameInEffect = name ? name : "";
+    }
+    showName(name ? name : "");
+}
+
+void PresetBoxBase::showNameInEffect() {
+    std::string inEffect;
+    {
+        std::lock_guard<std::mutex> lock(nameMutex);
+        inEffect = nameInEffect;
+    }
+    showName(inEffect.c_str());
 }
 
 void PresetBoxBase::showName(const char* name) {
@@ -66,7 +84,7 @@ MainPresetBox::MainPresetBox(Halvo* plug) : PresetBoxBase(plug) {
 
 bool MainPresetBox::savePreset(const std::string& name, ByteChunk* content, int type) {
     if (!util->savePreset(name, type, content)) return false;
-    indexChanged(util->convertSavedFileName(name).c_str());
+    nameTakesEffect(util->convertSavedFileName(name).c_str());
     return true;
 }
 
@@ -114,9 +132,15 @@ void MainPresetBox::loadFailed() {
 }
 
 void ChordMemoryPresetBox::indexChanged(const char* name) {
+    std::string stateName;
+    {
+        IPlugBase::IMutexLock lock(plug);
+        stateName.assign(plug->chordMemoryPresetName, sizeof plug->chordMemoryPresetName);
+    }
     {
         std::lock_guard<std::mutex> lock(choiceMutex);
         shownBeforeChoice = getShownName();
+        stateNameBeforeChoice = stateName;
     }
     PresetBoxBase::indexChanged(name);
 }
@@ -124,11 +148,17 @@ void ChordMemoryPresetBox::indexChanged(const char* name) {
 void ChordMemoryPresetBox::loadFailed() {
     plug->chordMemoryPresetNotLoaded();
     std::string before;
+    std::string stateName;
     {
         std::lock_guard<std::mutex> lock(choiceMutex);
         before = shownBeforeChoice;
+        stateName = stateNameBeforeChoice;
     }
     PresetBoxBase::indexChanged(before.c_str());
+    // Showing the name again wrote it into the state; the state gets back exactly what it had.
+    IPlugBase::IMutexLock lock(plug);
+    if (stateName.size() == sizeof plug->chordMemoryPresetName)
+        std::memcpy(plug->chordMemoryPresetName, stateName.data(), stateName.size());
 }
 
 void ChordMemoryPresetBox::loadPreset(const std::vector<unsigned char>& bytes, std::string name) {

@@ -32,9 +32,14 @@ public:
     std::string getShownName() const;
     // Counts the changes of the shown name, so that a view redraws when it moved on.
     unsigned shownNameChanges() const { return nameChanges.load(std::memory_order_acquire); }
-    // A non-empty name becomes the shown one; an empty one leaves it.
+    // A non-empty name becomes the shown one and the name in effect (a restore, a load or a
+    // save); an empty one leaves both.
     void setCurrentPresetName(const char* name);
+    // A chosen preset's name, shown at once; the name in effect stays until a restore, a load or
+    // a save sets another.
     void indexChanged(const char* name) override;
+    // Shows again the name in effect, when a chosen preset could not be loaded.
+    void showNameInEffect();
     // The id of the "Save preset..." item in the main menu.
     int saveItemId() const { return saveId; }
     // Previous or next preset file of the menu, made current and loaded (editor thread).
@@ -44,6 +49,8 @@ protected:
     explicit PresetBoxBase(Halvo* plug);
     // Appends the "Save preset..." item once the menu is built.
     void addSaveItem();
+    // Shows a name that is in effect from now on: a preset just saved.
+    void nameTakesEffect(const char* name);
     // After the shown name changed, outside the name's lock.
     virtual void nameShown(const std::string&) {}
     Halvo* plug;
@@ -54,6 +61,7 @@ private:
 
     mutable std::mutex nameMutex;
     std::string shownName = kNoPresetName;
+    std::string nameInEffect = kNoPresetName; // under nameMutex
     std::atomic<unsigned> nameChanges{0};
     int saveId = -1;
 };
@@ -85,7 +93,7 @@ public:
     // The chord writer: the chord memory's slots (data is not used).
     bool savePreset(std::vector<unsigned char>* out, void* data) override;
     // A chosen preset is shown at once; the name shown before comes back when it cannot be
-    // loaded.
+    // loaded, and with it the name the state chunk carried before the choice.
     void indexChanged(const char* name) override;
     // The chord reader: parsed whole, then applied under the plug-in's mutex. A file that does
     // not hold its layout changes nothing and says so.
@@ -101,6 +109,9 @@ protected:
 private:
     std::mutex choiceMutex;
     std::string shownBeforeChoice = kNoPresetName; // under choiceMutex
+    // The plug-in's chord-memory preset name before the choice, all its bytes: a restore may
+    // have left it other than the name shown (an empty name leaves the box as it was).
+    std::string stateNameBeforeChoice; // under choiceMutex
 };
 
 // The gzip writer of both boxes: the ByteChunk's bytes compressed in memory and written whole.

@@ -134,6 +134,27 @@ TEST_F(QuiloAUPlaying, RefusedDictionariesChangeNothing) {
         return CFDataCreate(nullptr, bytes.data(), static_cast<CFIndex>(size));
     };
     const size_t whole = before.size();
+    // The damages of a user's VST3 state that a restore once half applied, in the same chunk: a
+    // byte gone (the data stays long enough for the layout only up to its last value), the 16th
+    // chord's key count raised to 1, the third setting 2.0.
+    auto removed = [&before](size_t at) {
+        std::vector<UInt8> bytes = before;
+        bytes.erase(bytes.begin() + static_cast<long>(at));
+        return CFDataCreate(nullptr, bytes.data(), static_cast<CFIndex>(bytes.size()));
+    };
+    auto changedAt = [&before](size_t at, const void* value, size_t n) {
+        std::vector<UInt8> bytes = before;
+        std::memcpy(bytes.data() + at, value, n);
+        return CFDataCreate(nullptr, bytes.data(), static_cast<CFIndex>(bytes.size()));
+    };
+    SInt32 keyCount = -1;
+    std::memcpy(&keyCount, before.data() + 759, sizeof keyCount);
+    ASSERT_EQ(0, keyCount);
+    double storedThird = -1.0;
+    std::memcpy(&storedThird, before.data() + 8251, sizeof storedThird);
+    ASSERT_EQ(0.0, storedThird);
+    const SInt32 oneKey = 1;
+    const double thirdSetting = 2.0;
     auto withValue = [saved](const char* key, CFTypeRef value) {
         CFMutableDictionaryRef copy = CFDictionaryCreateMutable(nullptr, 0, &kCFTypeDictionaryKeyCallBacks,
                                                                 &kCFTypeDictionaryValueCallBacks);
@@ -166,6 +187,12 @@ TEST_F(QuiloAUPlaying, RefusedDictionariesChangeNothing) {
         {"cut to 1,000 bytes", [&] { return withValue("data", damaged(1000, 16)); }},
         {"cut to half", [&] { return withValue("data", damaged(whole / 2, 16)); }},
         {"cut to 100 bytes", [&] { return withValue("data", damaged(100, 16)); }},
+        {"the byte at 9264 removed", [&] { return withValue("data", removed(9264)); }},
+        {"the byte at 43720 removed", [&] { return withValue("data", removed(43720)); }},
+        {"the 16th chord's key count 1",
+         [&] { return withValue("data", changedAt(759, &oneKey, sizeof oneKey)); }},
+        {"the third setting 2.0",
+         [&] { return withValue("data", changedAt(8251, &thirdSetting, sizeof thirdSetting)); }},
         {"type as a string",
          [&] {
              return withValue("type", CFStringCreateWithCString(nullptr, "aumu", kCFStringEncodingUTF8));

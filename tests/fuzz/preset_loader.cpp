@@ -3,8 +3,8 @@
 // it is, the input gzip-compressed, or a 606-byte header from the input before the instance's own
 // state with bytes of it changed by the input (plain, or compressed and cut). Checks: the preset
 // texts stay terminated; a preset that is not applied leaves state and texts exactly as they
-// were, says so and leaves the main box naming the preset in effect; an applied one takes the
-// header's texts.
+// were, says so and leaves the main box showing what it showed; an applied one takes the header's
+// texts.
 #include "fuzz/FuzzInput.h"
 #include "fuzz/ScratchSupport.h"
 
@@ -93,6 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     h.runBlock(64);
     const std::string stateBefore = stateOf(h);
     const Texts textsBefore = textsOf(h);
+    const std::string shownBefore = h.getMainPresetBox()->getShownName();
     const bool applied =
         FileLoaderRunnable::run(path, &h, static_cast<int>(file.size()), h.hostRestoreCount());
     const Texts textsAfter = textsOf(h);
@@ -100,10 +101,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(textsAfter == textsBefore, "a preset not applied changed the texts");
         FUZZ_CHECK(stateOf(h) == stateBefore, "a preset not applied changed the state");
         FUZZ_CHECK(h.getStatusText() == "Preset could not be loaded", "status %s", h.getStatusText().c_str());
-        const std::string inEffect =
-            textsBefore.name.empty() ? PresetBoxBase::kNoPresetName : textsBefore.name;
-        FUZZ_CHECK(h.getMainPresetBox()->getShownName() == inEffect, "the box shows %s",
-                   h.getMainPresetBox()->getShownName().c_str());
+        FUZZ_CHECK(h.getMainPresetBox()->getShownName() == shownBefore, "the box shows %s, not %s",
+                   h.getMainPresetBox()->getShownName().c_str(), shownBefore.c_str());
     } else {
         std::string content;
         std::string p = path;

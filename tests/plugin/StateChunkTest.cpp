@@ -471,6 +471,12 @@ TEST_F(StateChunkTest, DamagedChunksChangeNothing) {
         putInt(b, offset, v);
         return b;
     };
+    // A version-5 block always holds its third setting, in 0..1: any other value there is damage.
+    auto thirdSetting = [&saved, &at](double v) {
+        Bytes b = saved;
+        putDouble(b, at.settings + 16, v);
+        return b;
+    };
     auto cut = [](const Bytes& b, size_t n) { return Bytes(b.begin(), b.begin() + static_cast<long>(n)); };
     Bytes seventeen = changed(631, 17);
     const Bytes extra = {3, 0, 0, 0, 1, 0, 0, 0, 9, 0, 0, 0};
@@ -486,6 +492,8 @@ TEST_F(StateChunkTest, DamagedChunksChangeNothing) {
         {"chord count -1", changed(631, -1)},
         {"chord count 17", changed(631, 17)},
         {"17 whole chord records", seventeen},
+        {"chord count 15", changed(631, 15)},
+        {"chord count 0", changed(631, 0)},
         {"key count 0x7FFFFFFF", changed(663, 0x7FFFFFFF)},
         {"key count -5", changed(663, -5)},
         {"key count 9", changed(663, 9)},
@@ -494,6 +502,10 @@ TEST_F(StateChunkTest, DamagedChunksChangeNothing) {
         {"cut to 100 bytes", cut(saved, 100)},
         {"one parameter value short", cut(saved, saved.size() - 8)},
         {"one byte short", cut(saved, saved.size() - 1)},
+        {"third setting 2.0", thirdSetting(2.0)},
+        {"third setting -0.5", thirdSetting(-0.5)},
+        {"third setting NaN", thirdSetting(std::numeric_limits<double>::quiet_NaN())},
+        {"third setting infinite", thirdSetting(std::numeric_limits<double>::infinity())},
         {"version 4 cut in the looper records", cut(v4, static_cast<size_t>(at.loopers) + 100)},
         {"version 4 cut in the second setting", cut(v4, static_cast<size_t>(at.settings) + 12)},
         {"version 1 cut in the CC table", cut(v1, static_cast<size_t>(at.ccTable) + 3)},
@@ -513,6 +525,36 @@ TEST_F(StateChunkTest, DamagedChunksChangeNothing) {
         EXPECT_TRUE(b.halvo->getRouter()->showInfo);
         // The engine plays what it played: the gate of key area 1, pattern 1 as set.
         EXPECT_EQ(static_cast<double>(stepper(*b.halvo, 0)->getPatternParameters(0)->gate), -0.5);
+    }
+}
+
+// Blocks of versions 0 to 4 may hold fewer chords than the chord memory has; a version-5 block
+// always holds all 16, and one that claims fewer, even with their records whole, is refused.
+TEST_F(StateChunkTest, OnlyOlderBlocksHoldFewerChords) {
+    Plug a;
+    setUpA(*a.halvo);
+    const Bytes saved = save(*a.halvo);
+    // Chords 4 to 15 hold no keys: their records are the 12 x 8 bytes behind chord 3's.
+    const size_t fifthChord = 635 + 3 * 8 + 8 + 3 * 4;
+    ASSERT_EQ(layoutOf(saved).ccTable, static_cast<int>(fifthChord + 12 * 8));
+    auto fourChords = [fifthChord](Bytes b) {
+        b.erase(b.begin() + static_cast<long>(fifthChord),
+                b.begin() + static_cast<long>(fifthChord + 12 * 8));
+        putInt(b, 631, 4);
+        return b;
+    };
+    for (int version : {4, 5}) {
+        SCOPED_TRACE(version);
+        Plug b;
+        const Bytes before = save(*b.halvo);
+        ASSERT_EQ(restore(*b.halvo, fourChords(asVersion(saved, version))), version == 4 ? 1 : 0);
+        if (version == 5) {
+            EXPECT_EQ(save(*b.halvo), before);
+            continue;
+        }
+        EXPECT_TRUE(b.halvo->getEngine().chordMemory->isChordKeyEnabled(3, 4));
+        EXPECT_EQ(b.halvo->ccNumbers[0][2], 74);
+        EXPECT_EQ(value(*b.halvo, pattern(kGate, 0, 0)), 40.0);
     }
 }
 

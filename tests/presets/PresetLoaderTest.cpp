@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstring>
@@ -283,6 +284,44 @@ TEST_F(PresetLoading, ADamagedChordMemoryPresetChangesNothing) {
     util->setCurrentIndex(util->getMainMenu(), true);
     EXPECT_EQ(plug->getStatusText(), "Preset could not be loaded");
     EXPECT_EQ(plug->getChordMemoryPresetBox()->getShownName(), "Good chords");
+}
+
+// A refused preset leaves what each box shows, even where that differs from the texts the state
+// carries: the main box shows a saved name as cleaned while the preset text holds it as typed,
+// cut to 32 bytes; a restored state without a chord-memory preset name leaves its box showing the
+// last one. Neither box's name, nor the state, may move on a refusal.
+TEST_F(PresetLoading, ARefusedPresetLeavesTheStateAndBothBoxesAsTheyWere) {
+    ASSERT_TRUE(plug->saveCMPreset("Bad chords"));
+    ASSERT_TRUE(plug->saveCMPreset("Shown chords"));
+    std::string withoutChordName = serialized(*plug);
+    std::fill(withoutChordName.begin() + 599, withoutChordName.begin() + 631, '\0');
+    ByteChunk restored;
+    restored.PutBytes(withoutChordName.data(), static_cast<int>(withoutChordName.size()));
+    ASSERT_EQ(plug->UnserializeState(&restored, 0, false), 1);
+    ASSERT_EQ(plug->getChordMemoryPresetBox()->getShownName(), "Shown chords");
+    ASSERT_STREQ(plug->chordMemoryPresetName, "");
+    const std::string longName(40, 'N');
+    ASSERT_TRUE(plug->savePreset(longName + ":", "author", "words", "use", 0));
+    ASSERT_EQ(shown(), longName);
+    ASSERT_EQ(plug->presetName, std::string(32, 'N'));
+    const std::string before = serialized(*plug);
+
+    const std::string content = decompressed(kMarkerPath + longName + ".k2z");
+    const std::string path = testsupport::root() + kMarkerPath + "Bad.k2z";
+    testsupport::writeGzip(path, withInt32(content, PresetFile::kHeaderSize + 631, 17));
+    std::string chosen = path;
+    plug->getMainPresetBox()->loadGZPreset(0, &chosen, "Bad");
+    plug->getPresetLoader()->waitUntilIdle();
+    EXPECT_EQ(plug->getStatusText(), "Preset could not be loaded");
+    EXPECT_EQ(shown(), longName);
+    EXPECT_EQ(serialized(*plug), before) << "main preset";
+
+    testsupport::writeFile("presets/chordmemory/User/Bad chords.cmb", withInt32(std::string(8, '\0'), 0, 17));
+    PresetUtil* util = plug->getChordMemoryPresetBox()->getUtil();
+    util->getMainMenu()->SetChosenItemIdx(2001);
+    util->setCurrentIndex(util->getMainMenu(), true);
+    EXPECT_EQ(plug->getChordMemoryPresetBox()->getShownName(), "Shown chords");
+    EXPECT_EQ(serialized(*plug), before) << "chord-memory preset";
 }
 
 TEST_F(PresetLoading, AHostRestoreDuringTheReadWins) {

@@ -3,6 +3,7 @@
 #include "HeadlessView.h"
 #include "VST3Fixture.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -219,7 +220,9 @@ TEST_F(VST3Fixture, EditorStateIsTheChunkThenTheBypassFlag) {
     bypassed->release();
 }
 
-TEST_F(VST3Fixture, EditorStateRestoreAppliesTheChunkAndAcceptsOnlyAWholeFlag) {
+// Chunk and flag are applied together or not at all: a stream whose flag is missing or other
+// than 0 or 1 is refused before the chunk is handed over, so false never follows a change.
+TEST_F(VST3Fixture, EditorStateRestoreAppliesTheChunkOnlyWithAWholeFlag) {
     start();
     std::vector<char> saved = editorState(plug);
     saved[1000] = 1;
@@ -232,9 +235,12 @@ TEST_F(VST3Fixture, EditorStateRestoreAppliesTheChunkAndAcceptsOnlyAWholeFlag) {
         bool bypassed;
     };
     const Case cases[] = {
-        {"whole", 1004, 1, kResultOk, true, true},       {"flag off", 1004, 0, kResultOk, true, false},
-        {"no flag", 1000, 1, kResultFalse, true, false}, {"half a flag", 1002, 1, kResultFalse, true, false},
-        {"flag 2", 1004, 2, kResultFalse, true, false},  {"empty", 0, 1, kResultFalse, false, false},
+        {"whole", 1004, 1, kResultOk, true, true},
+        {"flag off", 1004, 0, kResultOk, true, false},
+        {"no flag", 1000, 1, kResultFalse, false, false},
+        {"half a flag", 1002, 1, kResultFalse, false, false},
+        {"flag 2", 1004, 2, kResultFalse, false, false},
+        {"empty", 0, 1, kResultFalse, false, false},
     };
     for (const Case& c : cases) {
         auto* fresh = new VST3TestPlug;
@@ -244,6 +250,7 @@ TEST_F(VST3Fixture, EditorStateRestoreAppliesTheChunkAndAcceptsOnlyAWholeFlag) {
         if (c.keep > 1000) stream.data[1000] = c.flag;
         EXPECT_EQ(fresh->setEditorState(&stream), c.result) << c.name;
         EXPECT_EQ(fresh->count("restore"), c.applied ? 1 : 0) << c.name;
+        EXPECT_EQ(stream.position, static_cast<int64>(std::min<size_t>(c.keep, 1004))) << c.name;
         if (c.applied) {
             ASSERT_EQ(fresh->restored.size(), 1000u) << c.name;
             EXPECT_EQ(std::memcmp(fresh->restored.data(), saved.data(), 1000), 0) << c.name;

@@ -256,10 +256,10 @@ TEST_F(QuiloControllerTest, StateLayoutAndARoundTripWithAnotherChordMemorySize) 
     ASSERT_EQ(load(b, a), kResultOk);
     EXPECT_EQ(save(b), a) << "the state restores exactly";
 
-    // Without its flag the chunk is applied and the answer is false.
+    // Without its flag the stream is refused whole: the answer is false and b keeps a's state.
     std::vector<char> noFlag(fresh.begin(), fresh.end() - 4);
     EXPECT_EQ(load(b, noFlag), kResultFalse);
-    EXPECT_EQ(save(b).size(), 462167u);
+    EXPECT_EQ(save(b), a);
 
     // "Disable Control Zone" (the next-to-last value) on in the longer state: its bytes lie
     // where a fresh instance's own chunk length would look for the flag.
@@ -308,6 +308,57 @@ TEST_F(QuiloControllerTest, DamagedStatesAreRefusedAndChangeNothing) {
     }
     // The user's own state still loads.
     EXPECT_EQ(load(plugin, user), kResultOk);
+}
+
+// A user's state and four copies of it that storage damaged: each copy holds its layout up to
+// where the damage moves or changes it, and none may be half applied. A byte gone anywhere after
+// the head leaves the chunk whole but the flag short; a chord's key count raised by one makes
+// the chunk swallow the flag; a third setting outside 0..1 would read every value one slot
+// early. Each is refused, and the state saved next is the user's, byte for byte.
+TEST_F(QuiloControllerTest, AUsersStateRestoresAndItsDamagedCopiesChangeNothing) {
+    IEditController* controller = plugin.controller();
+    ASSERT_EQ(controller->setParamNormalized(0, 0.25), kResultOk);
+    ASSERT_EQ(controller->setParamNormalized(29, 0.8), kResultOk);
+    // The user's state as a host keeps it: saved after one restore.
+    ASSERT_EQ(load(plugin, save(plugin)), kResultOk);
+    const std::vector<char> user = save(plugin);
+    ASSERT_EQ(user.size(), 462167u);
+    ASSERT_EQ(load(plugin, user), kResultOk);
+    ASSERT_EQ(save(plugin), user) << "the user's state restores to itself";
+
+    // With 16 chords of no keys the 16th chord's key count lies at 759, the setting doubles at
+    // 8235, 8243 and 8251, the parameter values from 8259 on.
+    int32 keyCount = -1;
+    std::memcpy(&keyCount, user.data() + 759, sizeof keyCount);
+    ASSERT_EQ(keyCount, 0);
+    double third = -1.0;
+    std::memcpy(&third, user.data() + 8251, sizeof third);
+    ASSERT_EQ(third, 0.0);
+    auto removed = [&user](size_t at) {
+        std::vector<char> damaged = user;
+        damaged.erase(damaged.begin() + static_cast<long>(at));
+        return damaged;
+    };
+    std::vector<char> keyCountRaised = user;
+    const int32 one = 1;
+    std::memcpy(keyCountRaised.data() + 759, &one, sizeof one);
+    std::vector<char> thirdSetting = user;
+    const double two = 2.0;
+    std::memcpy(thirdSetting.data() + 8251, &two, sizeof two);
+    struct Case {
+        const char* what;
+        std::vector<char> state;
+    };
+    const Case cases[] = {
+        {"the byte at 9264 removed", removed(9264)},
+        {"the byte at 43720 removed", removed(43720)},
+        {"the 16th chord's key count raised to 1", keyCountRaised},
+        {"the third setting 2.0", thirdSetting},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(load(plugin, c.state), kResultFalse) << c.what;
+        EXPECT_EQ(save(plugin), user) << c.what;
+    }
 }
 #endif
 
