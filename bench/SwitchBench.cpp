@@ -10,6 +10,7 @@
 #include "AUMidiOutput.h"
 #include "AUPlayer.h"
 #include "IMidiOutput.h"
+#include "QuiloVST3Module.h"
 #include "VST3Host.h"
 #include "x11/XvfbServer.h"
 
@@ -135,17 +136,6 @@ private:
     std::string previous;
 };
 
-// The bundle stays loaded for the whole run, as in a host.
-Module& module() {
-    static Module* loaded = [] {
-        auto* m = new Module;
-        std::string error;
-        if (!m->load(QUILO_VST3_BUNDLE, &error)) std::abort();
-        return m;
-    }();
-    return *loaded;
-}
-
 // The editor of an instance open in a window of its own X server, on a thread of its own that
 // attaches the view and runs the host's timers, as a host's user-interface thread does.
 class OpenEditor {
@@ -208,7 +198,7 @@ class Instance {
 public:
     explicit Instance(double tempo) : tempo(tempo) {
         std::string error;
-        if (!plugin.create(module(), module().classes[0].cid, host.unknown(), &error) ||
+        if (!plugin.create(quiloVST3Module(), quiloVST3Module().classes[0].cid, host.unknown(), &error) ||
             !plugin.start(kSampleRate, kBlock, kSample32, &error))
             std::abort();
         changes.queues.reserve(64);

@@ -8,6 +8,7 @@
 #include "IPlugVST3.h"
 #include "ParamMap.h"
 #include "ParameterTable.h"
+#include "QuiloVST3Module.h"
 #include "VST3Host.h"
 
 #include <benchmark/benchmark.h>
@@ -24,17 +25,6 @@
 namespace {
 
 using namespace vst3host;
-
-// The bundle stays loaded for the whole run, as in a host.
-Module& module() {
-    static Module* loaded = [] {
-        auto* m = new Module;
-        std::string error;
-        if (!m->load(QUILO_VST3_BUNDLE, &error)) std::abort();
-        return m;
-    }();
-    return *loaded;
-}
 
 // An instance processing 64-frame blocks back to back on a thread of its own, as a host's audio
 // thread does. A note no key area takes tells the blocks apart: a block that plays passes it
@@ -54,7 +44,7 @@ public:
 
     RunningInstance() {
         std::string error;
-        if (!plugin.create(module(), module().classes[0].cid, host.unknown(), &error) ||
+        if (!plugin.create(quiloVST3Module(), quiloVST3Module().classes[0].cid, host.unknown(), &error) ||
             !plugin.start(48000.0, kBlock, Steinberg::Vst::kSample32, &error))
             std::abort();
     }

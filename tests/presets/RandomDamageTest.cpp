@@ -223,15 +223,9 @@ TEST_F(PresetRandomDamage, EveryAnswerTellsTheTruth) {
             }
         }
         const size_t valuesAt = after.size() - 8 * kParams;
-        // A main preset's bytes changed in place leave its layout as saved: every value the damage
-        // did not touch is read as the preset holds it.
-        if (f.util == mainBox->getUtil() && damage::inPlace(d, f.target)) {
-            const std::vector<size_t> moved =
-                damage::valuesMoved(after, valuesAt, source, f.target.paramsBegin, kParams, d, f.target);
-            if (!moved.empty())
-                tally.fault(what + ": applied, but parameter " + std::to_string(moved.front()) +
-                            " was not read as saved");
-        }
+        // A main preset holds a state; a chord preset has no parameter values.
+        if (f.util == mainBox->getUtil())
+            damage::checkReadAsSaved(tally, what, after, valuesAt, source, kParams, d, f.target);
         if (!restore(plug, after)) {
             tally.fault(what + ": its own save is refused");
         } else if (ParamMap::usesOldLaneSwitchLayout(kStateVersion, after.data() + valuesAt,

@@ -328,6 +328,18 @@ struct Tally {
                std::to_string(faults) + " faults";
     }
 };
+// An applied copy whose damage left its layout as saved (inPlace) must hold the saved values but
+// in the slots the damage touched: a fault names the first that was not read as saved.
+inline void checkReadAsSaved(Tally& tally, const std::string& what, const Bytes& after, std::size_t valuesAt,
+                             const Bytes& user, std::size_t paramCount, const Damage& d, const Target& t) {
+    if (!inPlace(d, t)) return;
+    const std::vector<std::size_t> moved =
+        valuesMoved(after, valuesAt, user, t.paramsBegin, paramCount, d, t);
+    if (!moved.empty())
+        tally.fault(what + ": applied, but parameter " + std::to_string(moved.front()) +
+                    " was not read as saved");
+}
+
 // A run stops after this many faults.
 constexpr long kFaultsShown = 10;
 

@@ -178,15 +178,7 @@ TEST_F(QuiloRandomDamage, EveryAnswerTellsTheTruth) {
                 break;
             }
         }
-        // Bytes changed in place leave the layout as saved: every value the damage did not touch
-        // is read as saved.
-        if (damage::inPlace(d, target)) {
-            const std::vector<size_t> moved =
-                damage::valuesMoved(after, valuesAt, user, target.paramsBegin, kParams, d, target);
-            if (!moved.empty())
-                tally.fault(what + ": applied, but parameter " + std::to_string(moved.front()) +
-                            " was not read as saved");
-        }
+        damage::checkReadAsSaved(tally, what, after, valuesAt, user, kParams, d, target);
         if (load(after) != kResultOk) {
             tally.fault(what + ": its own save is refused");
         } else if (ParamMap::usesOldLaneSwitchLayout(kStateVersion, after.data() + valuesAt,
