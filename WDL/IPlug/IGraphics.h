@@ -25,6 +25,7 @@ class IPopupMenu;
 class LICE_IBitmap;
 class LICE_IFont;
 class LICE_MemBitmap;
+class LICE_SubBitmap;
 class LICE_SysBitmap;
 
 enum EFileAction { kFileOpen = 0, kFileSave };
@@ -96,8 +97,11 @@ public:
     // made on first use with its line height brought near the size; null when no face opens.
     LICE_IFont* CacheFont(IText* txt);
 
-    // Drawing into the off-screen surface. Only bitmaps are clipped to drawRect; everything is
-    // clipped to the surface. A null blend is a normal blend at weight 1.
+    // Drawing into the off-screen surface, clipped to drawRect and the surface: only what is
+    // redrawn changes, so the surface always holds what the window was last shown. (A control
+    // partly inside drawRect would otherwise draw its translucent fills and text outside it again
+    // over themselves, which the window shows at its next expose.) A null blend is a normal blend
+    // at weight 1.
     // Frame 1 and below draw the first frame; frame f of N starts at (int)(0.5 + H (f - 1) / N).
     bool DrawBitmap(IBitmap* b, IRECT* dest, int frame, const IChannelBlend* blend = nullptr);
     bool DrawBitmap(IBitmap* b, IRECT* dest, int srcX, int srcY, const IChannelBlend* blend = nullptr);
@@ -168,7 +172,7 @@ protected:
 
     WDL_PtrList<IControl> controls;
     IPlugBase* plug;
-    // Bitmap drawing is clipped to it.
+    // The rectangle being redrawn: all drawing is clipped to it.
     IRECT drawRect;
     LICE_SysBitmap* drawBitmap = nullptr;
     LICE_MemBitmap* tmpBitmap = nullptr;
@@ -201,6 +205,8 @@ private:
     void Record(IDrawCall& call, const IChannelBlend* blend);
     bool BlitClipped(IBitmap* b, const IRECT& dest, long long srcX, long long srcY,
                      const IChannelBlend* blend);
+    // The surface's pixels inside drawRect, whose (0, 0) is their top-left corner.
+    LICE_SubBitmap Redrawn();
 
     IDrawRecorder* drawRecorder = nullptr;
 

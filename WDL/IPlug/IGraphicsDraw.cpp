@@ -166,6 +166,12 @@ bool IGraphics::BlitClipped(IBitmap* b, const IRECT& dest, long long srcX, long 
     return true;
 }
 
+LICE_SubBitmap IGraphics::Redrawn() {
+    return LICE_SubBitmap(drawBitmap, drawRect.L, drawRect.T,
+                          limited(static_cast<long long>(drawRect.R) - drawRect.L),
+                          limited(static_cast<long long>(drawRect.B) - drawRect.T));
+}
+
 bool IGraphics::FillIRect(const IColor* c, IRECT* r, const IChannelBlend* blend) {
     if (!c || !r) return true;
     if (drawRecorder) {
@@ -175,10 +181,12 @@ bool IGraphics::FillIRect(const IColor* c, IRECT* r, const IChannelBlend* blend)
         call.color = *c;
         Record(call, blend);
     }
-    if (drawBitmap)
-        LICE_FillRect(drawBitmap, r->L, r->T, limited(static_cast<long long>(r->R) - r->L),
-                      limited(static_cast<long long>(r->B) - r->T), kitColour(c), kitWeight(blend),
-                      kitMode(blend));
+    LICE_SubBitmap into = Redrawn();
+    const long long x = static_cast<long long>(r->L) - into.left(),
+                    y = static_cast<long long>(r->T) - into.top();
+    LICE_FillRect(&into, limited(x), limited(y), limited(static_cast<long long>(r->R) - r->L),
+                  limited(static_cast<long long>(r->B) - r->T), kitColour(c), kitWeight(blend),
+                  kitMode(blend));
     return true;
 }
 
@@ -191,13 +199,17 @@ bool IGraphics::DrawRect(const IColor* c, IRECT* r) {
         call.color = *c;
         Record(call, nullptr);
     }
-    if (!drawBitmap) return true;
+    LICE_SubBitmap into = Redrawn();
+    const int L = limited(static_cast<long long>(r->L) - into.left()),
+              R = limited(static_cast<long long>(r->R) - into.left());
+    const int T = limited(static_cast<long long>(r->T) - into.top()),
+              B = limited(static_cast<long long>(r->B) - into.top());
     LICE_pixel colour = kitColour(c);
     // Opaque whatever the colour's alpha: lines are drawn at weight 1 in plain copy.
-    LICE_Line(drawBitmap, r->L, r->T, r->R, r->T, colour, 1.0f, LICE_BLIT_MODE_COPY, false);
-    LICE_Line(drawBitmap, r->L, r->B, r->R, r->B, colour, 1.0f, LICE_BLIT_MODE_COPY, false);
-    LICE_Line(drawBitmap, r->L, r->T, r->L, r->B, colour, 1.0f, LICE_BLIT_MODE_COPY, false);
-    LICE_Line(drawBitmap, r->R, r->T, r->R, r->B, colour, 1.0f, LICE_BLIT_MODE_COPY, false);
+    LICE_Line(&into, L, T, R, T, colour, 1.0f, LICE_BLIT_MODE_COPY, false);
+    LICE_Line(&into, L, B, R, B, colour, 1.0f, LICE_BLIT_MODE_COPY, false);
+    LICE_Line(&into, L, T, L, B, colour, 1.0f, LICE_BLIT_MODE_COPY, false);
+    LICE_Line(&into, R, T, R, B, colour, 1.0f, LICE_BLIT_MODE_COPY, false);
     return true;
 }
 
@@ -210,7 +222,11 @@ bool IGraphics::DrawVerticalLine(const IColor* c, int x, int yLo, int yHi) {
         call.color = *c;
         Record(call, nullptr);
     }
-    if (drawBitmap) LICE_Line(drawBitmap, x, yLo, x, yHi, kitColour(c), 1.0f, LICE_BLIT_MODE_COPY, false);
+    LICE_SubBitmap into = Redrawn();
+    const int top = into.top();
+    LICE_Line(&into, limited(static_cast<long long>(x) - into.left()),
+              limited(static_cast<long long>(yLo) - top), limited(static_cast<long long>(x) - into.left()),
+              limited(static_cast<long long>(yHi) - top), kitColour(c), 1.0f, LICE_BLIT_MODE_COPY, false);
     return true;
 }
 
@@ -241,7 +257,12 @@ bool IGraphics::DrawIText(IText* txt, const char* str, IRECT* r, bool measure) {
         r->B = box.bottom;
         return true;
     }
+    LICE_SubBitmap into = Redrawn();
+    box.left = limited(static_cast<long long>(box.left) - into.left());
+    box.right = limited(static_cast<long long>(box.right) - into.left());
+    box.top = limited(static_cast<long long>(box.top) - into.top());
+    box.bottom = limited(static_cast<long long>(box.bottom) - into.top());
     font->SetTextColor(kitColour(&txt->mColor));
-    font->DrawText(drawBitmap, str, -1, &box, flags);
+    font->DrawText(&into, str, -1, &box, flags);
     return true;
 }

@@ -174,6 +174,30 @@ bool LICE_MemBitmap::resize(int w, int h) {
     return true;
 }
 
+LICE_SubBitmap::LICE_SubBitmap(LICE_IBitmap* parent, int x, int y, int w, int h) : parent(parent) {
+    if (!hasPixels(parent)) return;
+    long long l = x, t = y, r = static_cast<long long>(x) + w, b = static_cast<long long>(y) + h;
+    l = std::max(l, 0LL);
+    t = std::max(t, 0LL);
+    r = std::min(r, static_cast<long long>(parent->getWidth()));
+    b = std::min(b, static_cast<long long>(parent->getHeight()));
+    if (r <= l || b <= t) return;
+    this->x = static_cast<int>(l);
+    this->y = static_cast<int>(t);
+    width = static_cast<int>(r - l);
+    height = static_cast<int>(b - t);
+}
+
+LICE_pixel* LICE_SubBitmap::getBits() {
+    if (!width || !height) return nullptr;
+    return parent->getBits() + static_cast<long long>(y) * parent->getRowSpan() + x;
+}
+
+const LICE_pixel* LICE_SubBitmap::getBits() const {
+    if (!width || !height) return nullptr;
+    return parent->getBits() + static_cast<long long>(y) * parent->getRowSpan() + x;
+}
+
 void LICE_Blit(LICE_IBitmap* dest, const LICE_IBitmap* src, int dstx, int dsty, int srcx, int srcy, int w,
                int h, float alpha, int mode) {
     if (!hasPixels(dest) || !hasPixels(src) || dest == src) return;

@@ -69,6 +69,29 @@ public:
     explicit LICE_SysBitmap(int w = 0, int h = 0) : LICE_MemBitmap(w, h, 4) {}
 };
 
+// A rectangle of another bitmap's pixels, as a bitmap of its own whose (0, 0) is the rectangle's
+// top-left corner: drawing into it changes nothing of the parent outside the rectangle. The
+// rectangle is limited to the parent as it is when made (left() and top() tell where it then
+// starts); the parent must keep its size and outlive it. It cannot be resized.
+class LICE_SubBitmap : public LICE_IBitmap {
+public:
+    LICE_SubBitmap(LICE_IBitmap* parent, int x, int y, int w, int h);
+
+    LICE_pixel* getBits() override;
+    const LICE_pixel* getBits() const override;
+    int getWidth() const override { return width; }
+    int getHeight() const override { return height; }
+    int getRowSpan() const override { return parent ? parent->getRowSpan() : 0; }
+    bool resize(int, int) override { return false; }
+
+    int left() const { return x; }
+    int top() const { return y; }
+
+private:
+    LICE_IBitmap* parent;
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
 // Every call below clips to the bitmaps it touches and reads or writes nothing outside them,
 // whatever the coordinates and sizes. alpha is the weight, limited to 0..1 (NaN counts as 0).
 //

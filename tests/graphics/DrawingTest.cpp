@@ -152,7 +152,7 @@ TEST(DrawShapes, RectangleOutlineIsOpaqueAndCoversRightAndBottom) {
     Surface s;
     IColor green(255, 0, 255, 0), clearRed(0, 255, 0, 0);
     IRECT r(10, 10, 20, 15), r2(40, 40, 42, 42);
-    s.draw(IRECT(0, 0, 5, 5), [&](IGraphics* g) {
+    s.draw(IRECT(0, 0, 200, 150), [&](IGraphics* g) {
         g->DrawRect(&green, &r);
         g->DrawRect(&clearRed, &r2);
     });
@@ -166,32 +166,6 @@ TEST(DrawShapes, RectangleOutlineIsOpaqueAndCoversRightAndBottom) {
     EXPECT_EQ(s.changedPixels(), 2 * 11 + 2 * 4 + 8);
     EXPECT_EQ(s.log.calls[0].call.op, IDrawCall::kRect);
     EXPECT_EQ(s.log.calls[0].call.color, green);
-}
-
-TEST(DrawShapes, FillsAndLinesAreNotClippedToTheRedrawnRectangle) {
-    Surface s;
-    LICE_Clear(s.g->GetDrawBitmap(), LICE_RGBA(0, 0, 0, 255));
-    IColor dot(115, 255, 255, 255), line(255, 255, 0, 0);
-    IRECT r(100, 10, 103, 13);
-    IChannelBlend half(IChannelBlend::kBlendNone, 0.5f);
-    s.draw(IRECT(0, 100, 50, 150), [&](IGraphics* g) {
-        g->FillIRect(&dot, &r);
-        g->FillIRect(&dot, &r);
-        g->FillIRect(&line, &r, &half);
-        g->DrawVerticalLine(&line, 150, 20, 30);
-    });
-    // Two fills at alpha 115 pile up: k = 115 each time.
-    int once = (255 * 115 + 128) >> 8;
-    int twice = (once * (256 - 115) + 255 * 115 + 128) >> 8;
-    int halfRed = (twice * 128 + 255 * 128 + 128) >> 8, halfGreen = (twice * 128 + 128) >> 8;
-    const LICE_pixel rgb = 0x00ffffffu;
-    EXPECT_EQ(s.px(100, 10) & rgb, LICE_RGBA(halfRed, halfGreen, halfGreen, 0));
-    EXPECT_EQ(s.px(102, 12), s.px(100, 10));
-    EXPECT_EQ(s.px(103, 12), LICE_RGBA(0, 0, 0, 255));
-    for (int y = 20; y <= 30; ++y)
-        EXPECT_EQ(s.px(150, y), LICE_RGBA(255, 0, 0, 255)) << y;
-    EXPECT_EQ(s.px(150, 31), LICE_RGBA(0, 0, 0, 255));
-    EXPECT_EQ(s.log.calls.back().call.rect, IRECT(150, 20, 150, 30));
 }
 
 struct Ink {
@@ -212,11 +186,64 @@ Ink inkOf(const Surface& s, LICE_pixel background = LICE_RGBA(0, 0, 0, 255)) {
     return ink;
 }
 
+// Only the rectangle being redrawn changes, whatever a control draws: a translucent fill or text
+// partly outside it must not pile up over itself there, where the window is not shown the change.
+TEST(DrawShapes, FillsLinesAndTextAreClippedToTheRedrawnRectangle) {
+    Surface s;
+    LICE_Clear(s.g->GetDrawBitmap(), LICE_RGBA(0, 0, 0, 255));
+    IColor dot(115, 255, 255, 255), line(255, 255, 0, 0);
+    IRECT across(95, 10, 103, 13), outside(150, 10, 160, 20), outline(90, 40, 110, 60);
+    IChannelBlend half(IChannelBlend::kBlendNone, 0.5f);
+    IText text(12, COLOR_WHITE, "Verdana");
+    IRECT textBox(70, 120, 170, 140);
+    const IRECT redrawn(100, 0, 140, 150);
+    s.draw(redrawn, [&](IGraphics* g) {
+        g->FillIRect(&dot, &across);
+        g->FillIRect(&dot, &across);
+        g->FillIRect(&line, &across, &half);
+        g->FillIRect(&dot, &outside);
+        g->DrawRect(&line, &outline);
+        g->DrawVerticalLine(&line, 120, 20, 30);
+        g->DrawVerticalLine(&line, 99, 20, 30);
+        g->DrawIText(&text, "WWWWWWWWWWWWWWWW", &textBox);
+    });
+    // Inside, two fills at alpha 115 pile up (k = 115 each time), then the half-weight red.
+    int once = (255 * 115 + 128) >> 8;
+    int twice = (once * (256 - 115) + 255 * 115 + 128) >> 8;
+    int halfRed = (twice * 128 + 255 * 128 + 128) >> 8, halfGreen = (twice * 128 + 128) >> 8;
+    const LICE_pixel rgb = 0x00ffffffu;
+    EXPECT_EQ(s.px(100, 10) & rgb, LICE_RGBA(halfRed, halfGreen, halfGreen, 0));
+    EXPECT_EQ(s.px(102, 12), s.px(100, 10));
+    EXPECT_EQ(s.px(103, 12), LICE_RGBA(0, 0, 0, 255));
+    for (int y = 20; y <= 30; ++y)
+        EXPECT_EQ(s.px(120, y), LICE_RGBA(255, 0, 0, 255)) << y;
+    EXPECT_EQ(s.px(120, 31), LICE_RGBA(0, 0, 0, 255));
+    // The outline's top, bottom and right edge inside; its left edge at 90 lies outside.
+    EXPECT_EQ(s.px(100, 40), LICE_RGBA(255, 0, 0, 255));
+    EXPECT_EQ(s.px(110, 50), LICE_RGBA(255, 0, 0, 255));
+    EXPECT_EQ(s.px(105, 60), LICE_RGBA(255, 0, 0, 255));
+    // Outside: nothing changed, the text's ink included, though each call was recorded.
+    int changedOutside = 0, textInside = 0;
+    for (int y = 0; y < 150; ++y)
+        for (int x = 0; x < 200; ++x) {
+            const bool changed = s.px(x, y) != LICE_RGBA(0, 0, 0, 255);
+            if (x < redrawn.L || x >= redrawn.R)
+                changedOutside += changed;
+            else if (y >= textBox.T)
+                textInside += changed;
+        }
+    EXPECT_EQ(changedOutside, 0);
+    EXPECT_GT(textInside, 0) << "the text runs on inside";
+    ASSERT_EQ(s.log.calls.size(), 8u);
+    EXPECT_EQ(s.log.calls[6].call.rect, IRECT(99, 20, 99, 30));
+}
+
 Ink textInk(IText style, const char* str, IRECT r) {
     Surface s;
     LICE_Clear(s.g->GetDrawBitmap(), LICE_RGBA(0, 0, 0, 255));
     bool ok = false;
-    s.draw(IRECT(0, 0, 1, 1), [&](IGraphics* g) { ok = g->DrawIText(&style, str, &r); });
+    s.draw(IRECT(0, 0, s.g->Width(), s.g->Height()),
+           [&](IGraphics* g) { ok = g->DrawIText(&style, str, &r); });
     EXPECT_TRUE(ok);
     return inkOf(s);
 }
@@ -309,7 +336,7 @@ TEST(DrawText, EmptyTextsInvertedRectanglesAndLatin1) {
     LICE_Clear(s.g->GetDrawBitmap(), LICE_RGBA(0, 0, 0, 255));
     IRECT r(10, 10, 60, 30);
     bool emptyOk = false, nullOk = false;
-    s.draw(IRECT(0, 0, 1, 1), [&](IGraphics* g) {
+    s.draw(IRECT(0, 0, 200, 150), [&](IGraphics* g) {
         emptyOk = g->DrawIText(&style, "", &r);
         nullOk = g->DrawIText(&style, nullptr, &r);
     });
@@ -333,7 +360,7 @@ TEST(DrawText, NoFaceGivesNoFontAndDrawingFails) {
     EXPECT_EQ(s.g->CacheFont(&style), nullptr);
     bool drawn = true;
     IRECT r(0, 0, 50, 20);
-    s.draw(IRECT(0, 0, 1, 1), [&](IGraphics* g) { drawn = g->DrawIText(&style, "x", &r); });
+    s.draw(IRECT(0, 0, 200, 150), [&](IGraphics* g) { drawn = g->DrawIText(&style, "x", &r); });
     SWELL_SetFontFolder(nullptr);
     EXPECT_FALSE(drawn);
     EXPECT_TRUE(s.g->CacheFont(&style));

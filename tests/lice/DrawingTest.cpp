@@ -350,4 +350,41 @@ TEST(LiceBitmap, EmptyBitmapsAndSelfBlitsDrawNothing) {
     EXPECT_EQ(LICE_GetPixel(nullptr, 0, 0), 0u);
 }
 
+// A rectangle of a bitmap drawn into as a bitmap of its own: its (0, 0) is the rectangle's corner,
+// it is cut to the parent, and nothing of the parent outside it changes.
+TEST(LiceSubBitmap, DrawsOnlyInsideItsRectangleOfTheParent) {
+    struct Case {
+        int x, y, w, h;
+        int left, top, width, height; // what it covers of the parent
+    };
+    for (Case c : {Case{2, 1, 3, 2, 2, 1, 3, 2}, Case{-2, -1, 5, 4, 0, 0, 3, 3}, Case{6, 4, 9, 9, 6, 4, 2, 2},
+                   Case{8, 0, 2, 2, 0, 0, 0, 0}, Case{1, 1, 0, 3, 0, 0, 0, 0},
+                   Case{INT_MAX, INT_MIN, INT_MAX, 5, 0, 0, 0, 0}}) {
+        LICE_MemBitmap parent(8, 6);
+        fillPattern(parent);
+        LICE_SubBitmap sub(&parent, c.x, c.y, c.w, c.h);
+        EXPECT_EQ(sub.getWidth(), c.width) << c.x << "," << c.y;
+        EXPECT_EQ(sub.getHeight(), c.height) << c.x << "," << c.y;
+        if (c.width) {
+            EXPECT_EQ(sub.left(), c.left);
+            EXPECT_EQ(sub.top(), c.top);
+            EXPECT_EQ(LICE_GetPixel(&sub, 0, 0), patternAt(c.left, c.top));
+        }
+        EXPECT_FALSE(sub.resize(1, 1));
+        LICE_FillRect(&sub, -100, -100, 1000, 1000, 0xff00ff00u, 1.0f, LICE_BLIT_MODE_COPY);
+        LICE_Line(&sub, -5, 0, 50, 0, 0xff00ff00u, 1.0f, LICE_BLIT_MODE_COPY, false);
+        for (int y = 0; y < 6; ++y)
+            for (int x = 0; x < 8; ++x) {
+                const bool inside = x >= c.left && x < c.left + c.width && y >= c.top && y < c.top + c.height;
+                ASSERT_EQ(LICE_GetPixel(&parent, x, y), inside ? 0xff00ff00u : patternAt(x, y))
+                    << x << "," << y;
+            }
+    }
+    LICE_MemBitmap empty;
+    LICE_SubBitmap ofNothing(&empty, 0, 0, 4, 4), ofNull(nullptr, 0, 0, 4, 4);
+    EXPECT_EQ(ofNothing.getBits(), nullptr);
+    EXPECT_EQ(ofNull.getBits(), nullptr);
+    LICE_FillRect(&ofNull, 0, 0, 4, 4, 0, 1.0f, LICE_BLIT_MODE_COPY);
+}
+
 } // namespace
