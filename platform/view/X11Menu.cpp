@@ -7,6 +7,8 @@
 #include <X11/keysym.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -18,6 +20,9 @@ constexpr int kCheckColumn = 22; // room for the check mark left of the texts
 constexpr int kIndent = 12;      // title items
 constexpr int kArrowColumn = 24; // room for a sub-menu's arrow
 constexpr int kMinWidth = 120;
+// How long a grab another client holds is tried again, and how often.
+constexpr std::chrono::milliseconds kGrabPatience(500);
+constexpr std::chrono::milliseconds kGrabRetry(10);
 
 const LICE_pixel kBackground = LICE_RGBA(246, 246, 246, 255);
 const LICE_pixel kBorder = LICE_RGBA(120, 120, 128, 255);
@@ -63,10 +68,7 @@ public:
         Window child = 0;
         XTranslateCoordinates(d, owner.window, DefaultRootWindow(d), x, y, &rootX, &rootY, &child);
         Open(model, rootX, rootY, -1);
-        const Window top = levels[0].window;
-        XGrabPointer(d, top, True, ButtonPressMask | ButtonReleaseMask | PointerMotionMask, GrabModeAsync,
-                     GrabModeAsync, None, None, CurrentTime);
-        XGrabKeyboard(d, top, True, GrabModeAsync, GrabModeAsync, CurrentTime);
+        Grab(levels[0].window);
         Shown(0);
         X11RunModal(
             owner, [this] { return finished; }, [this](_XEvent* e) { return Handle(e); });
@@ -77,6 +79,29 @@ public:
     }
 
 private:
+    // Takes the pointer and the keyboard for the menu's whole life. Every key comes to the menu
+    // (no owner events): with them, a key typed while the pointer lies over the editor goes to
+    // the editor's window whenever the host's window holds the focus, as it does under a window
+    // manager, and Escape never reaches the menu. A grab refused because another client holds
+    // the device (a window manager finishing the click it saw first) or the window is not yet
+    // viewable is tried again for a short while, as toolkits do; the menu works with the mouse
+    // alone if it never succeeds.
+    void Grab(Window top) {
+        using Clock = std::chrono::steady_clock;
+        const auto until = Clock::now() + kGrabPatience;
+        bool pointer = false, keyboard = false;
+        for (;;) {
+            if (!pointer)
+                pointer = XGrabPointer(d, top, True, ButtonPressMask | ButtonReleaseMask | PointerMotionMask,
+                                       GrabModeAsync, GrabModeAsync, None, None, CurrentTime) == GrabSuccess;
+            if (!keyboard)
+                keyboard =
+                    XGrabKeyboard(d, top, False, GrabModeAsync, GrabModeAsync, CurrentTime) == GrabSuccess;
+            if ((pointer && keyboard) || Clock::now() >= until || (owner.gone && owner.gone())) return;
+            std::this_thread::sleep_for(kGrabRetry);
+        }
+    }
+
     void Open(const MenuModel& model, int rootX, int rootY, int parentTop) {
         Level level;
         level.model = &model;
