@@ -3,16 +3,11 @@
 // its next tick). Every pattern of every key area has its gate knob in the same place, so the
 // knob's pixels there tell which pattern is shown: two patterns whose gates are the same look the
 // same, and two whose gates differ do not.
-#include "HostWindow.h"
-#include "VST3Host.h"
+#include "BundleEditor.h"
 #include "../x11/XvfbServer.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <string>
-#include <thread>
-#include <utility>
 #include <vector>
 
 namespace {
@@ -28,61 +23,11 @@ constexpr ParamID gate(int t, int p) {
 // The gate knob is skin point 0, (356, 72), 36 pixels square: its inside.
 constexpr int kKnobLeft = 358, kKnobTop = 74, kKnobInside = 32;
 
-class EditorOfTheBundle {
+class EditorOfTheBundle : public BundleEditor {
 public:
-    EditorOfTheBundle() {
-        std::string error;
-        if (!module.load(QUILO_VST3_BUNDLE, &error) ||
-            !plugin.create(module, module.classes[0].cid, host.unknown(), &error) ||
-            !plugin.start(48000.0, 64, kSample32, &error)) {
-            ADD_FAILURE() << error;
-            return;
-        }
-        view = plugin.controller()->createView("editor");
-        if (!view || view->setFrame(&frame) != kResultOk ||
-            view->attached(window.id(), kPlatformTypeX11EmbedWindowID) != kResultOk) {
-            ADD_FAILURE() << "the editor did not open";
-            return;
-        }
-        // The first ticks draw the whole editor once its window is exposed.
-        for (int i = 0; i < 5; ++i) {
-            tick();
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        open = true;
-    }
-    ~EditorOfTheBundle() {
-        if (view) {
-            if (open) view->removed();
-            view->setFrame(nullptr);
-            view->release();
-        }
-        plugin.shutdown();
-    }
-    EditorOfTheBundle(const EditorOfTheBundle&) = delete;
-    EditorOfTheBundle& operator=(const EditorOfTheBundle&) = delete;
-
-    // One block whose parameter changes (plain values) the host makes, in this order.
-    void block(const std::vector<std::pair<ParamID, double>>& plainChanges) {
-        ParameterChanges changes;
-        for (const auto& [id, plain] : plainChanges)
-            changes.add(id, {{0, plugin.controller()->plainParamToNormalized(id, plain)}});
-        EXPECT_EQ(plugin.process(64, nullptr, nullptr, &changes, nullptr), kResultOk);
-    }
-    void tick() { frame.runLoop.runTimers(); }
     std::vector<unsigned long> gateKnob() const {
         return window.childPixels(kKnobLeft, kKnobTop, kKnobInside, kKnobInside);
     }
-
-    bool open = false;
-
-private:
-    Module module;
-    HostApplication host;
-    Plugin plugin;
-    PlugFrame frame;
-    HostWindow window;
-    IPlugView* view = nullptr;
 };
 
 TEST(QuiloView, TheEditorShowsTheKeyAreaAndPatternTheHostChoseAfterItsNextTick) {

@@ -1,0 +1,225 @@
+// Quilo.vst3's editor in the test host's window as a musician meets it in a host: the host's
+// top-level window holds the keyboard focus, given by the host itself or by a window manager
+// (Debian's openbox), and what the user does comes through the X server's keyboard and mouse.
+// Menus and dialogs take what is typed; the editor draws the same each time the host shows its
+// window again.
+#include "BundleEditor.h"
+#include "XUser.h"
+#include "../x11/XvfbServer.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The editor's size: the host's window holds all of it.
+constexpr int kEditorWidth = 1000, kEditorHeight = 680;
+// Editor points: a step of the step editor, the main preset box, the chord-memory preset box.
+constexpr int kStepX = 150, kStepY = 350;
+constexpr int kPresetBoxX = 432, kPresetBoxY = 19;
+constexpr int kChordPresetBoxX = 585, kChordPresetBoxY = 588;
+// How long the user waits for what a step brings.
+constexpr int kShowMs = 5000, kCloseMs = 2000;
+
+enum class Desk { kHostFocus, kOpenbox };
+
+std::string deskName(const testing::TestParamInfo<Desk>& info) {
+    return info.param == Desk::kOpenbox ? "Openbox" : "HostFocus";
+}
+
+// A support folder of the test's own, chosen before the bundle first looks for it.
+class SupportFolder {
+public:
+    SupportFolder() {
+        char pattern[] = "/tmp/quilo-host-window-XXXXXX";
+        if (mkdtemp(pattern)) root = std::string(pattern) + "/";
+        setenv("QUILO_SUPPORT_DIR", root.c_str(), 1);
+    }
+    ~SupportFolder() {
+        std::error_code ec;
+        if (!root.empty()) fs::remove_all(root, ec);
+        unsetenv("QUILO_SUPPORT_DIR");
+    }
+    std::string root;
+};
+
+class EditorInAHostWindow : public testing::TestWithParam<Desk> {
+protected:
+    void SetUp() override {
+        if (!server.Running()) GTEST_SKIP() << "Xvfb could not start";
+        if (GetParam() == Desk::kOpenbox) {
+            manager = std::make_unique<WindowManager>();
+            if (!manager->Running()) GTEST_SKIP() << "openbox is not installed or did not start";
+        }
+        user = std::make_unique<XUser>();
+        ASSERT_TRUE(user->ready()) << "the X server offers no XTEST";
+        editor = std::make_unique<BundleEditor>(kEditorWidth, kEditorHeight);
+        ASSERT_TRUE(editor->open);
+        const unsigned long host = reinterpret_cast<unsigned long>(editor->window.id());
+        if (GetParam() == Desk::kOpenbox)
+            ASSERT_TRUE(XUser::waitFor([&] { return user->focus() == host; }, kShowMs))
+                << "the window manager gives the host's window the focus: " << user->focus() << " " << host;
+        else
+            ASSERT_TRUE(editor->window.takeFocus());
+        // The editor drawn whole, its window shown.
+        for (int i = 0; i < 5; ++i) {
+            editor->tick();
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        editorWindow = editor->window.child();
+        ASSERT_NE(editorWindow, 0u);
+    }
+
+    // Runs the host's main loop (the editor's timer, in which its menus and dialogs wait) while
+    // the user does what acts says on a thread of its own.
+    void whileTheUser(const std::function<void()>& acts) {
+        std::atomic<bool> done{false};
+        std::thread person([&] {
+            acts();
+            done = true;
+        });
+        while (!done) {
+            editor->tick();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        person.join();
+        editor->tick();
+    }
+
+    // Closes whatever menu is still open with keys sent straight to it, so that a failing test
+    // ends.
+    void closeMenusLeftOpen() {
+        while (unsigned long menu = user->firstMenu()) {
+            user->sendKey(menu, "Escape");
+            XUser::waitFor([&] { return user->firstMenu() != menu; }, kCloseMs);
+        }
+    }
+
+    // Opens the menu of the box at (x, y) with a click and walks to its last item, "Save
+    // preset...", with the keyboard: whether the dialog then shows.
+    bool openSaveDialog(int x, int y) {
+        user->pointAt(editorWindow, x, y);
+        user->click(1);
+        if (!XUser::waitFor([&] { return user->menusShown() == 1; }, kShowMs)) return false;
+        user->type("Up");
+        user->type("Return");
+        return XUser::waitFor([&] { return user->windowNamed("Save preset") != 0; }, kShowMs);
+    }
+
+    SupportFolder support;
+    XvfbServer server;
+    std::unique_ptr<WindowManager> manager;
+    std::unique_ptr<XUser> user;
+    std::unique_ptr<BundleEditor> editor;
+    unsigned long editorWindow = 0;
+};
+
+TEST_P(EditorInAHostWindow, EscapeTypedAtTheKeyboardClosesAStepsMenu) {
+    bool shown = false, closed = false;
+    whileTheUser([&] {
+        user->pointAt(editorWindow, kStepX, kStepY);
+        user->click(3);
+        shown = XUser::waitFor([&] { return user->menusShown() == 1; }, kShowMs);
+        if (!shown) return;
+        user->type("Escape");
+        closed = XUser::waitFor([&] { return user->menusShown() == 0; }, kCloseMs);
+        closeMenusLeftOpen();
+    });
+    ASSERT_TRUE(shown) << "a right click on a step opens its menu";
+    EXPECT_TRUE(closed) << "Escape, typed while the pointer lies over the editor, closes the menu";
+}
+
+TEST_P(EditorInAHostWindow, TheArrowKeysWalkThePresetMenuIntoItsSubMenusAndEscapeClosesThemAll) {
+    bool shown = false, walked = false, closed = false;
+    whileTheUser([&] {
+        user->pointAt(editorWindow, kPresetBoxX, kPresetBoxY);
+        user->click(1);
+        shown = XUser::waitFor([&] { return user->menusShown() == 1; }, kShowMs);
+        if (!shown) return;
+        // "Init", then "Factory" past the separator; Right opens it with "1 bass" lit, whose
+        // own (empty) sub-menu Right opens too.
+        for (const char* key : {"Down", "Down", "Right", "Right"})
+            user->type(key);
+        walked = XUser::waitFor([&] { return user->menusShown() == 3; }, kShowMs);
+        user->type("Escape");
+        closed = XUser::waitFor([&] { return user->menusShown() == 0; }, kCloseMs);
+        closeMenusLeftOpen();
+    });
+    ASSERT_TRUE(shown) << "a click on the preset box opens its menu";
+    EXPECT_TRUE(walked) << "Down, Down, Right, Right open two levels of sub-menus";
+    EXPECT_TRUE(closed) << "Escape closes every level";
+}
+
+TEST_P(EditorInAHostWindow, TheSaveDialogsTakeANameReturnAndEscapeTypedAtTheKeyboard) {
+    bool chordDialog = false, mainDialog = false, chordClosed = false, mainClosed = false;
+    const std::string chordPreset = support.root + "presets/chordmemory/User/arps.cmb";
+    whileTheUser([&] {
+        // The chord-memory dialog starts in its name field: a name and Return save it.
+        chordDialog = openSaveDialog(kChordPresetBoxX, kChordPresetBoxY);
+        closeMenusLeftOpen();
+        if (chordDialog) {
+            user->typeText("arps");
+            user->type("Return");
+            chordClosed = XUser::waitFor([&] { return user->windowNamed("Save preset") == 0; }, kCloseMs);
+        }
+        // The main dialog: Escape cancels it.
+        mainDialog = openSaveDialog(kPresetBoxX, kPresetBoxY);
+        closeMenusLeftOpen();
+        if (mainDialog) {
+            user->typeText("lost");
+            user->type("Escape");
+            mainClosed = XUser::waitFor([&] { return user->windowNamed("Save preset") == 0; }, kCloseMs);
+        }
+        // A dialog the keys did not reach is closed as its window manager would.
+        for (int i = 0; i < 2; ++i)
+            if (unsigned long dialog = user->windowNamed("Save preset")) user->sendKey(dialog, "Escape");
+    });
+    ASSERT_TRUE(chordDialog) << "the chord-memory box's \"Save preset...\" opens its dialog";
+    EXPECT_TRUE(chordClosed) << "Return closes the dialog";
+    EXPECT_TRUE(fs::exists(chordPreset)) << "the name typed is saved: " << chordPreset;
+    ASSERT_TRUE(mainDialog) << "the preset box's \"Save preset...\" opens its dialog";
+    EXPECT_TRUE(mainClosed) << "Escape closes the dialog";
+    std::error_code ec;
+    for (const auto& entry : fs::recursive_directory_iterator(support.root + "presets/User", ec))
+        EXPECT_FALSE(entry.is_regular_file()) << "a cancelled dialog saves nothing: " << entry.path();
+}
+
+TEST_P(EditorInAHostWindow, TheEditorLooksTheSameWhenTheHostShowsItsWindowAgain) {
+    const std::vector<unsigned long> first = editor->window.childPixels(0, 0, kEditorWidth, kEditorHeight);
+    ASSERT_EQ(first.size(), static_cast<size_t>(kEditorWidth * kEditorHeight));
+    for (int round = 0; round < 2; ++round) {
+        editor->window.hideAndShow();
+        for (int i = 0; i < 5; ++i) {
+            editor->tick();
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        const std::vector<unsigned long> again =
+            editor->window.childPixels(0, 0, kEditorWidth, kEditorHeight);
+        ASSERT_EQ(again.size(), first.size());
+        int differing = 0, left = kEditorWidth, top = kEditorHeight, right = -1, bottom = -1;
+        for (size_t i = 0; i < first.size(); ++i) {
+            if (again[i] == first[i]) continue;
+            ++differing;
+            const int x = static_cast<int>(i % kEditorWidth), y = static_cast<int>(i / kEditorWidth);
+            left = std::min(left, x), right = std::max(right, x), top = std::min(top, y),
+            bottom = std::max(bottom, y);
+        }
+        EXPECT_EQ(differing, 0) << "shown again (" << round + 1 << "), pixels differ within (" << left << ", "
+                                << top << ") - (" << right << ", " << bottom << ")";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Desks, EditorInAHostWindow, testing::Values(Desk::kHostFocus, Desk::kOpenbox),
+                         deskName);
+
+} // namespace

@@ -1,0 +1,64 @@
+// A person at the X server's keyboard and mouse, on a connection of its own. What it does goes
+// through the server's input devices (the XTEST extension), so grabs and the keyboard focus decide
+// where it lands, as they do for a real keyboard and mouse; the tests' own windows are found as a
+// person sees them. And a window manager (Debian's openbox) on the test's server, when installed.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+class XUser {
+public:
+    XUser();
+    ~XUser();
+    XUser(const XUser&) = delete;
+    XUser& operator=(const XUser&) = delete;
+
+    // Whether the server answered and offers XTEST.
+    bool ready() const;
+
+    // Moves the pointer to (x, y) of window.
+    void pointAt(unsigned long window, int x, int y);
+    // Presses and releases a button (1 left, 3 right) where the pointer is.
+    void click(int button);
+    // Presses and releases a key, by its X key symbol name ("Escape", "Down", "Return", "a").
+    void type(const std::string& keysymName);
+    // Types each character of text (letters, digits and space), unshifted.
+    void typeText(const std::string& text);
+
+    // The window that has the keyboard focus.
+    unsigned long focus() const;
+    // The menu levels shown: override-redirect windows mapped on the root that were not there
+    // when the user sat down.
+    int menusShown() const;
+    // The first menu level shown, or 0.
+    unsigned long firstMenu() const;
+    // A viewable window with this name anywhere on the screen, or 0.
+    unsigned long windowNamed(const std::string& name) const;
+    // A key sent straight to window with SendEvent, past the focus and every grab.
+    void sendKey(unsigned long window, const std::string& keysymName);
+
+    // Asks ready() up to timeoutMs, every 10 ms: whether it came true.
+    static bool waitFor(const std::function<bool()>& ready, int timeoutMs);
+
+private:
+    struct Connection;
+    std::unique_ptr<Connection> x;
+};
+
+// Debian's openbox on the test's X server ($DISPLAY), managing every window mapped from now on;
+// Running() is false when it is not installed or did not start within a few seconds.
+class WindowManager {
+public:
+    WindowManager();
+    ~WindowManager();
+    WindowManager(const WindowManager&) = delete;
+    WindowManager& operator=(const WindowManager&) = delete;
+
+    bool Running() const { return running; }
+
+private:
+    int pid = 0;
+    bool running = false;
+};
