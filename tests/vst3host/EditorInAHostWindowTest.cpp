@@ -105,15 +105,31 @@ protected:
         }
     }
 
+    // Waits until a menu is shown and holds the keyboard, as a user waits to see it before
+    // typing: whether it came.
+    bool menuOpens() {
+        return XUser::waitFor([&] { return user->menusShown() == 1; }, kShowMs) &&
+               XUser::waitFor([&] { return user->keyboardTaken(); }, kShowMs);
+    }
+    // Waits until the save dialog is shown and has the focus: whether it came.
+    bool saveDialogOpens() {
+        return XUser::waitFor(
+            [&] {
+                const unsigned long dialog = user->windowNamed("Save preset");
+                return dialog && user->focus() == dialog;
+            },
+            kShowMs);
+    }
+
     // Opens the menu of the box at (x, y) with a click and walks to its last item, "Save
     // preset...", with the keyboard: whether the dialog then shows.
     bool openSaveDialog(int x, int y) {
         user->pointAt(editorWindow, x, y);
         user->click(1);
-        if (!XUser::waitFor([&] { return user->menusShown() == 1; }, kShowMs)) return false;
+        if (!menuOpens()) return false;
         user->type("Up");
         user->type("Return");
-        return XUser::waitFor([&] { return user->windowNamed("Save preset") != 0; }, kShowMs);
+        return saveDialogOpens();
     }
 
     SupportFolder support;
@@ -129,7 +145,7 @@ TEST_P(EditorInAHostWindow, EscapeTypedAtTheKeyboardClosesAStepsMenu) {
     whileTheUser([&] {
         user->pointAt(editorWindow, kStepX, kStepY);
         user->click(3);
-        shown = XUser::waitFor([&] { return user->menusShown() == 1; }, kShowMs);
+        shown = menuOpens();
         if (!shown) return;
         user->type("Escape");
         closed = XUser::waitFor([&] { return user->menusShown() == 0; }, kCloseMs);
@@ -144,7 +160,7 @@ TEST_P(EditorInAHostWindow, TheArrowKeysWalkThePresetMenuIntoItsSubMenusAndEscap
     whileTheUser([&] {
         user->pointAt(editorWindow, kPresetBoxX, kPresetBoxY);
         user->click(1);
-        shown = XUser::waitFor([&] { return user->menusShown() == 1; }, kShowMs);
+        shown = menuOpens();
         if (!shown) return;
         // "Init", then "Factory" past the separator; Right opens it with "1 bass" lit, whose
         // own (empty) sub-menu Right opens too.

@@ -122,6 +122,17 @@ unsigned long XUser::focus() const {
     return focused;
 }
 
+bool XUser::keyboardTaken() {
+    if (!x->display) return false;
+    const int answer = XGrabKeyboard(x->display, DefaultRootWindow(x->display), False, GrabModeAsync,
+                                     GrabModeAsync, CurrentTime);
+    if (answer == GrabSuccess) {
+        XUngrabKeyboard(x->display, CurrentTime);
+        XSync(x->display, False);
+    }
+    return answer == AlreadyGrabbed || answer == GrabFrozen;
+}
+
 int XUser::menusShown() const {
     return x->display ? static_cast<int>(x->menus().size()) : 0;
 }

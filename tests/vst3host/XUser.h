@@ -29,6 +29,9 @@ public:
 
     // The window that has the keyboard focus.
     unsigned long focus() const;
+    // Whether another client holds the keyboard (an open menu does): found by trying to grab it
+    // for a moment, which a client that is grabbing meanwhile tries again.
+    bool keyboardTaken();
     // The menu levels shown: override-redirect windows mapped on the root that were not there
     // when the user sat down.
     int menusShown() const;
