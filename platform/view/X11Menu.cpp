@@ -84,8 +84,8 @@ private:
     // the editor's window whenever the host's window holds the focus, as it does under a window
     // manager, and Escape never reaches the menu. A grab refused because another client holds
     // the device (a window manager finishing the click it saw first) or the window is not yet
-    // viewable is tried again for a short while, as toolkits do; the menu works with the mouse
-    // alone if it never succeeds.
+    // viewable is tried again for a short while, as toolkits do; a menu whose grab never
+    // succeeds still opens and answers whatever reaches its windows.
     void Grab(Window top) {
         using Clock = std::chrono::steady_clock;
         const auto until = Clock::now() + kGrabPatience;
