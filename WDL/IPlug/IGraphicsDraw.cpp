@@ -40,6 +40,11 @@ int limited(long long v) {
     return static_cast<int>(std::clamp<long long>(v, INT_MIN, INT_MAX));
 }
 
+// A surface coordinate as one of a part of it that starts at origin.
+int from(int origin, int v) {
+    return limited(static_cast<long long>(v) - origin);
+}
+
 } // namespace
 
 void IGraphics::Record(IDrawCall& call, const IChannelBlend* blend) {
@@ -182,11 +187,9 @@ bool IGraphics::FillIRect(const IColor* c, IRECT* r, const IChannelBlend* blend)
         Record(call, blend);
     }
     LICE_SubBitmap into = Redrawn();
-    const long long x = static_cast<long long>(r->L) - into.left(),
-                    y = static_cast<long long>(r->T) - into.top();
-    LICE_FillRect(&into, limited(x), limited(y), limited(static_cast<long long>(r->R) - r->L),
-                  limited(static_cast<long long>(r->B) - r->T), kitColour(c), kitWeight(blend),
-                  kitMode(blend));
+    LICE_FillRect(&into, from(into.left(), r->L), from(into.top(), r->T),
+                  limited(static_cast<long long>(r->R) - r->L), limited(static_cast<long long>(r->B) - r->T),
+                  kitColour(c), kitWeight(blend), kitMode(blend));
     return true;
 }
 
@@ -200,10 +203,8 @@ bool IGraphics::DrawRect(const IColor* c, IRECT* r) {
         Record(call, nullptr);
     }
     LICE_SubBitmap into = Redrawn();
-    const int L = limited(static_cast<long long>(r->L) - into.left()),
-              R = limited(static_cast<long long>(r->R) - into.left());
-    const int T = limited(static_cast<long long>(r->T) - into.top()),
-              B = limited(static_cast<long long>(r->B) - into.top());
+    const int L = from(into.left(), r->L), R = from(into.left(), r->R);
+    const int T = from(into.top(), r->T), B = from(into.top(), r->B);
     LICE_pixel colour = kitColour(c);
     // Opaque whatever the colour's alpha: lines are drawn at weight 1 in plain copy.
     LICE_Line(&into, L, T, R, T, colour, 1.0f, LICE_BLIT_MODE_COPY, false);
@@ -223,10 +224,9 @@ bool IGraphics::DrawVerticalLine(const IColor* c, int x, int yLo, int yHi) {
         Record(call, nullptr);
     }
     LICE_SubBitmap into = Redrawn();
-    const int top = into.top();
-    LICE_Line(&into, limited(static_cast<long long>(x) - into.left()),
-              limited(static_cast<long long>(yLo) - top), limited(static_cast<long long>(x) - into.left()),
-              limited(static_cast<long long>(yHi) - top), kitColour(c), 1.0f, LICE_BLIT_MODE_COPY, false);
+    const int column = from(into.left(), x);
+    LICE_Line(&into, column, from(into.top(), yLo), column, from(into.top(), yHi), kitColour(c), 1.0f,
+              LICE_BLIT_MODE_COPY, false);
     return true;
 }
 
@@ -258,10 +258,8 @@ bool IGraphics::DrawIText(IText* txt, const char* str, IRECT* r, bool measure) {
         return true;
     }
     LICE_SubBitmap into = Redrawn();
-    box.left = limited(static_cast<long long>(box.left) - into.left());
-    box.right = limited(static_cast<long long>(box.right) - into.left());
-    box.top = limited(static_cast<long long>(box.top) - into.top());
-    box.bottom = limited(static_cast<long long>(box.bottom) - into.top());
+    box = RECT{from(into.left(), box.left), from(into.top(), box.top), from(into.left(), box.right),
+               from(into.top(), box.bottom)};
     font->SetTextColor(kitColour(&txt->mColor));
     font->DrawText(&into, str, -1, &box, flags);
     return true;

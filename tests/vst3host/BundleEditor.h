@@ -32,10 +32,7 @@ public:
             return;
         }
         // The first ticks draw the whole editor once its window is exposed.
-        for (int i = 0; i < 5; ++i) {
-            tick();
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
+        settle();
         open = true;
     }
     ~BundleEditor() {
@@ -58,6 +55,14 @@ public:
     }
     // The host's redraw timer: the editor handles its events and redraws.
     void tick() { frame.runLoop.runTimers(); }
+    // A few ticks 20 ms apart, in which the editor takes the X server's answers (its window shown
+    // or exposed) and draws.
+    void settle() {
+        for (int i = 0; i < 5; ++i) {
+            tick();
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
 
     bool open = false;
     vst3host::Module module;

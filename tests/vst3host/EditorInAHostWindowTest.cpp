@@ -5,6 +5,7 @@
 // window again.
 #include "BundleEditor.h"
 #include "XUser.h"
+#include "support/WaitFor.h"
 #include "../x11/XvfbServer.h"
 
 #include <gtest/gtest.h>
@@ -67,15 +68,12 @@ protected:
         ASSERT_TRUE(editor->open);
         const unsigned long host = reinterpret_cast<unsigned long>(editor->window.id());
         if (GetParam() == Desk::kOpenbox)
-            ASSERT_TRUE(XUser::waitFor([&] { return user->focus() == host; }, kShowMs))
+            ASSERT_TRUE(waitFor([&] { return user->focus() == host; }, kShowMs))
                 << "the window manager gives the host's window the focus: " << user->focus() << " " << host;
         else
             ASSERT_TRUE(editor->window.takeFocus());
         // The editor drawn whole, its window shown.
-        for (int i = 0; i < 5; ++i) {
-            editor->tick();
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
+        editor->settle();
         editorWindow = editor->window.child();
         ASSERT_NE(editorWindow, 0u);
     }
@@ -101,19 +99,19 @@ protected:
     void closeMenusLeftOpen() {
         while (unsigned long menu = user->firstMenu()) {
             user->sendKey(menu, "Escape");
-            XUser::waitFor([&] { return user->firstMenu() != menu; }, kCloseMs);
+            waitFor([&] { return user->firstMenu() != menu; }, kCloseMs);
         }
     }
 
     // Waits until a menu is shown and holds the keyboard, as a user waits to see it before
     // typing: whether it came.
     bool menuOpens() {
-        return XUser::waitFor([&] { return user->menusShown() == 1; }, kShowMs) &&
-               XUser::waitFor([&] { return user->keyboardTaken(); }, kShowMs);
+        return waitFor([&] { return user->menusShown() == 1; }, kShowMs) &&
+               waitFor([&] { return user->keyboardTaken(); }, kShowMs);
     }
     // Waits until the save dialog is shown and has the focus: whether it came.
     bool saveDialogOpens() {
-        return XUser::waitFor(
+        return waitFor(
             [&] {
                 const unsigned long dialog = user->windowNamed("Save preset");
                 return dialog && user->focus() == dialog;
@@ -122,14 +120,24 @@ protected:
     }
 
     // Opens the menu of the box at (x, y) with a click and walks to its last item, "Save
-    // preset...", with the keyboard: whether the dialog then shows.
+    // preset...", with the keyboard: whether the dialog then shows. No menu is left open.
     bool openSaveDialog(int x, int y) {
         user->pointAt(editorWindow, x, y);
         user->click(1);
-        if (!menuOpens()) return false;
-        user->type("Up");
-        user->type("Return");
-        return saveDialogOpens();
+        bool shown = menuOpens();
+        if (shown) {
+            user->type("Up");
+            user->type("Return");
+            shown = saveDialogOpens();
+        }
+        closeMenusLeftOpen();
+        return shown;
+    }
+    // Types text, then the key that ends the dialog: whether it closed.
+    bool typeIntoSaveDialog(const std::string& text, const std::string& endingKey) {
+        user->typeText(text);
+        user->type(endingKey);
+        return waitFor([&] { return user->windowNamed("Save preset") == 0; }, kCloseMs);
     }
 
     SupportFolder support;
@@ -148,7 +156,7 @@ TEST_P(EditorInAHostWindow, EscapeTypedAtTheKeyboardClosesAStepsMenu) {
         shown = menuOpens();
         if (!shown) return;
         user->type("Escape");
-        closed = XUser::waitFor([&] { return user->menusShown() == 0; }, kCloseMs);
+        closed = waitFor([&] { return user->menusShown() == 0; }, kCloseMs);
         closeMenusLeftOpen();
     });
     ASSERT_TRUE(shown) << "a right click on a step opens its menu";
@@ -166,9 +174,9 @@ TEST_P(EditorInAHostWindow, TheArrowKeysWalkThePresetMenuIntoItsSubMenusAndEscap
         // own (empty) sub-menu Right opens too.
         for (const char* key : {"Down", "Down", "Right", "Right"})
             user->type(key);
-        walked = XUser::waitFor([&] { return user->menusShown() == 3; }, kShowMs);
+        walked = waitFor([&] { return user->menusShown() == 3; }, kShowMs);
         user->type("Escape");
-        closed = XUser::waitFor([&] { return user->menusShown() == 0; }, kCloseMs);
+        closed = waitFor([&] { return user->menusShown() == 0; }, kCloseMs);
         closeMenusLeftOpen();
     });
     ASSERT_TRUE(shown) << "a click on the preset box opens its menu";
@@ -182,20 +190,10 @@ TEST_P(EditorInAHostWindow, TheSaveDialogsTakeANameReturnAndEscapeTypedAtTheKeyb
     whileTheUser([&] {
         // The chord-memory dialog starts in its name field: a name and Return save it.
         chordDialog = openSaveDialog(kChordPresetBoxX, kChordPresetBoxY);
-        closeMenusLeftOpen();
-        if (chordDialog) {
-            user->typeText("arps");
-            user->type("Return");
-            chordClosed = XUser::waitFor([&] { return user->windowNamed("Save preset") == 0; }, kCloseMs);
-        }
+        if (chordDialog) chordClosed = typeIntoSaveDialog("arps", "Return");
         // The main dialog: Escape cancels it.
         mainDialog = openSaveDialog(kPresetBoxX, kPresetBoxY);
-        closeMenusLeftOpen();
-        if (mainDialog) {
-            user->typeText("lost");
-            user->type("Escape");
-            mainClosed = XUser::waitFor([&] { return user->windowNamed("Save preset") == 0; }, kCloseMs);
-        }
+        if (mainDialog) mainClosed = typeIntoSaveDialog("lost", "Escape");
         // A dialog the keys did not reach is closed as its window manager would.
         for (int i = 0; i < 2; ++i)
             if (unsigned long dialog = user->windowNamed("Save preset")) user->sendKey(dialog, "Escape");
@@ -215,10 +213,7 @@ TEST_P(EditorInAHostWindow, TheEditorLooksTheSameWhenTheHostShowsItsWindowAgain)
     ASSERT_EQ(first.size(), static_cast<size_t>(kEditorWidth * kEditorHeight));
     for (int round = 0; round < 2; ++round) {
         editor->window.hideAndShow();
-        for (int i = 0; i < 5; ++i) {
-            editor->tick();
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
+        editor->settle();
         const std::vector<unsigned long> again =
             editor->window.childPixels(0, 0, kEditorWidth, kEditorHeight);
         ASSERT_EQ(again.size(), first.size());

@@ -1,12 +1,12 @@
 #include "HostWindow.h"
 
+#include "support/WaitFor.h"
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
-#include <chrono>
 #include <cstdint>
 #include <cstdlib>
-#include <thread>
 
 struct HostWindow::Connection {
     Display* display = nullptr;
@@ -15,14 +15,12 @@ struct HostWindow::Connection {
     // Waits up to 5 s for the window to be viewable (or not): a window manager maps it in its
     // own time.
     bool waitUntilViewable(bool viewable) const {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        for (;;) {
-            XWindowAttributes a;
-            if (!XGetWindowAttributes(display, window, &a)) return false;
-            if ((a.map_state == IsViewable) == viewable) return true;
-            if (std::chrono::steady_clock::now() >= until) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+        return waitFor(
+            [&] {
+                XWindowAttributes a;
+                return XGetWindowAttributes(display, window, &a) && (a.map_state == IsViewable) == viewable;
+            },
+            5000);
     }
 };
 

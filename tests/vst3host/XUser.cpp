@@ -1,17 +1,17 @@
 #include "XUser.h"
 
+#include "support/WaitFor.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
-#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -171,15 +171,6 @@ void XUser::sendKey(unsigned long window, const std::string& keysymName) {
     XSync(x->display, False);
 }
 
-bool XUser::waitFor(const std::function<bool()>& ready, int timeoutMs) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    for (;;) {
-        if (ready()) return true;
-        if (std::chrono::steady_clock::now() >= until) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-}
-
 WindowManager::WindowManager() {
     Display* d = std::getenv("DISPLAY") ? XOpenDisplay(nullptr) : nullptr;
     if (!d) return;
@@ -195,7 +186,7 @@ WindowManager::WindowManager() {
     posix_spawn_file_actions_destroy(&actions);
     // A window manager announces itself on the root window once it manages the screen.
     const Atom check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False);
-    running = pid && XUser::waitFor(
+    running = pid && waitFor(
                          [&] {
                              Atom type = None;
                              int format = 0;
@@ -212,7 +203,7 @@ WindowManager::WindowManager() {
     // It focuses new windows only once it has started: a window of ours, mapped until it gets
     // the focus, tells.
     if (running) {
-        running = XUser::waitFor(
+        running = waitFor(
             [&] {
                 const ::Window probe = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 10, 10, 0, 0, 0);
                 XWMHints hints{};
@@ -220,7 +211,7 @@ WindowManager::WindowManager() {
                 hints.input = True;
                 XSetWMHints(d, probe, &hints);
                 XMapWindow(d, probe);
-                const bool focused = XUser::waitFor(
+                const bool focused = waitFor(
                     [&] {
                         ::Window focus = 0;
                         int revert = 0;

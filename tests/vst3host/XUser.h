@@ -4,7 +4,6 @@
 // person sees them. And a window manager (Debian's openbox) on the test's server, when installed.
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -41,9 +40,6 @@ public:
     unsigned long windowNamed(const std::string& name) const;
     // A key sent straight to window with SendEvent, past the focus and every grab.
     void sendKey(unsigned long window, const std::string& keysymName);
-
-    // Asks ready() up to timeoutMs, every 10 ms: whether it came true.
-    static bool waitFor(const std::function<bool()>& ready, int timeoutMs);
 
 private:
     struct Connection;
