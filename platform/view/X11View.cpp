@@ -27,7 +27,10 @@ extern char** environ;
 struct X11ViewConnection {
     Display* display = nullptr;
     ::Window window = 0;
+    // The host's window the editor was opened in; 0 for a top-level window of its own.
+    ::Window hostWindow = 0;
     Atom deleteWindow = 0;
+    Atom xembed = 0;
     Visual* visual = nullptr;
     // Set when the connection is lost (the server gone); every call on it is then a no-op.
     std::atomic<bool> lost{false};
@@ -44,6 +47,10 @@ namespace {
 
 // The _XEMBED_INFO of a client that is mapped: protocol version 0, the XEMBED_MAPPED flag.
 constexpr long kXEmbedMapped = 1;
+// The XEmbed messages the editor takes part in (opcodes of the _XEMBED client message); the
+// others an embedder sends (activation, focus in and out, modality) need no answer.
+constexpr long kXEmbedEmbeddedNotify = 0;
+constexpr long kXEmbedRequestFocus = 3;
 
 } // namespace
 
@@ -67,8 +74,10 @@ std::unique_ptr<X11View> X11View::Open(IGraphicsLinux* graphics, void* parent) {
                                     0, BlackPixel(d, screen), BlackPixel(d, screen));
     XSelectInput(d, x->window,
                  ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask |
-                     StructureNotifyMask | FocusChangeMask);
+                     KeyReleaseMask | StructureNotifyMask | FocusChangeMask);
     if (parent) {
+        x->hostWindow = owner;
+        x->xembed = XInternAtom(d, "_XEMBED", False);
         const Atom info = XInternAtom(d, "_XEMBED_INFO", False);
         const long value[2] = {0, kXEmbedMapped};
         XChangeProperty(d, x->window, info, info, 32, PropModeReplace,
@@ -141,6 +150,14 @@ void X11View::OpenTextEntry(IControl* c, IText* txt, const ViewArea& r, const ch
     textField = std::make_unique<X11TextField>(x->display, x->window, e.L, e.T, e.W(), e.H(), style, filter);
     editControl = c;
     editParam = p;
+    // Every key typed goes into the field, also those an embedder keeps for the host: the field
+    // takes the focus from the embedder, and gives it back when it ends.
+    if (embedder) {
+        ::Window focus = 0;
+        int revert = 0;
+        XGetInputFocus(x->display, &focus, &revert);
+        focusBeforeTextEntry = focus == x->window ? 0 : focus;
+    }
     XSetInputFocus(x->display, x->window, RevertToParent, CurrentTime);
     // A field that could not be made is no field.
     if (Failed(trap)) EndTextEntry();
@@ -150,6 +167,48 @@ void X11View::EndTextEntry() {
     textField.reset();
     editControl = nullptr;
     editParam = nullptr;
+    const ::Window giveBack = focusBeforeTextEntry;
+    focusBeforeTextEntry = 0;
+    if (!giveBack || closed || x->lost) return;
+    X11ErrorTrap trap(x->display);
+    ::Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(x->display, &focus, &revert);
+    // Unless the user has put it elsewhere meanwhile.
+    if (focus == x->window) XSetInputFocus(x->display, giveBack, RevertToParent, CurrentTime);
+    Failed(trap);
+}
+
+void X11View::TakeFocus(unsigned long time) {
+    if (!embedder) {
+        XSetInputFocus(x->display, x->window, RevertToParent, time);
+        return;
+    }
+    // The embedder keeps the focus and hands us the keys it does not keep for the host.
+    XEvent m{};
+    m.xclient.type = ClientMessage;
+    m.xclient.window = embedder;
+    m.xclient.message_type = x->xembed;
+    m.xclient.format = 32;
+    m.xclient.data.l[0] = long(time);
+    m.xclient.data.l[1] = kXEmbedRequestFocus;
+    XSendEvent(x->display, embedder, False, NoEventMask, &m);
+}
+
+void X11View::PassKeyOn(void* event) {
+    XKeyEvent key = static_cast<XEvent*>(event)->xkey;
+    // A key the host sent us is the host's own already: passed back, it could go round for ever.
+    if (key.send_event || !x->hostWindow || key.keycode >= keysPassedOn.size()) return;
+    const bool press = key.type == KeyPress;
+    keysPassedOn[key.keycode] = press;
+    ::Window child = 0;
+    XTranslateCoordinates(x->display, x->window, x->hostWindow, key.x, key.y, &key.x, &key.y, &child);
+    key.window = x->hostWindow;
+    key.subwindow = x->window;
+    XEvent out{};
+    out.xkey = key;
+    // Propagated: a host may listen for keys on one of its windows further up only.
+    XSendEvent(x->display, x->hostWindow, True, press ? KeyPressMask : KeyReleaseMask, &out);
 }
 
 void X11View::CommitTextEntry() {
@@ -309,8 +368,7 @@ void X11View::Handle(void* event) {
             if (textField->Contains(e.xbutton.x, e.xbutton.y)) break;
             CommitTextEntry();
         }
-        if (e.xbutton.button == Button1 || e.xbutton.button == Button3)
-            XSetInputFocus(x->display, x->window, RevertToParent, e.xbutton.time);
+        if (e.xbutton.button == Button1 || e.xbutton.button == Button3) TakeFocus(e.xbutton.time);
         ViewInput::X11ToEditor(e.xbutton.x, e.xbutton.y, &ex, &ey);
         input.Press(int(e.xbutton.button), e.xbutton.state, e.xbutton.time, ex, ey);
         break;
@@ -344,9 +402,12 @@ void X11View::Handle(void* event) {
         XKeyEvent plain = e.xkey;
         plain.state &= ~unsigned(ControlMask);
         const int n = XLookupString(&plain, chars, sizeof chars, &sym, nullptr);
-        input.Key(X11KeyCode(sym, n == 1));
+        if (!input.Key(X11KeyCode(sym, n == 1))) PassKeyOn(&e);
         break;
     }
+    case KeyRelease:
+        if (e.xkey.keycode < keysPassedOn.size() && keysPassedOn[e.xkey.keycode]) PassKeyOn(&e);
+        break;
     case FocusOut:
         // The focus going elsewhere applies the field; a grab (our own menus) does not count.
         if (textField && e.xfocus.mode == NotifyNormal && e.xfocus.detail != NotifyInferior &&
@@ -355,6 +416,10 @@ void X11View::Handle(void* event) {
         break;
     case ClientMessage:
         if (x->deleteWindow && Atom(e.xclient.data.l[0]) == x->deleteWindow) closed = true;
+        // Only the window we were opened in can be our embedder.
+        if (x->xembed && e.xclient.message_type == x->xembed && e.xclient.format == 32 &&
+            e.xclient.data.l[1] == kXEmbedEmbeddedNotify && ::Window(e.xclient.data.l[3]) == x->hostWindow)
+            embedder = x->hostWindow;
         break;
     case DestroyNotify:
         if (e.xdestroywindow.window == x->window) {

@@ -2,12 +2,18 @@
 // host's window or a top-level window of its own. Used on the editor thread only. Each operation
 // runs in one X11ErrorTrap; an error that finds the window gone, the window's destruction, or the
 // connection's loss closes the view (Closed), and the operations then do nothing.
+//
+// Keys: in a host's window that is an XEmbed embedder (it says so with XEMBED_EMBEDDED_NOTIFY) a
+// click asks the embedder for the focus, which keeps the X focus and sends on the keys it does not
+// keep for the host; in any other host's window a click takes the X focus. Either way a key the
+// editor does not use goes on to the host's window, press and release, unless the host sent it.
 #pragma once
 
 #include "ViewBackend.h"
 #include "ViewInput.h"
 #include "X11Modal.h"
 
+#include <bitset>
 #include <memory>
 #include <thread>
 
@@ -81,6 +87,10 @@ private:
     void HandleWhileModal(void* event);
     // Applies the open text field's text, then closes it and redraws.
     void CommitTextEntry();
+    // A click's keyboard focus, at the click's time: asked of an embedder, else taken.
+    void TakeFocus(unsigned long time);
+    // A key press or release the editor did not use goes on to the host's window, as it came.
+    void PassKeyOn(void* event);
 
     IGraphicsLinux* graphics;
     std::unique_ptr<X11ViewConnection> x;
@@ -91,6 +101,12 @@ private:
     std::unique_ptr<X11TextField> textField;
     IControl* editControl = nullptr;
     IParam* editParam = nullptr;
+    // The host's window, once it has told us that it is an XEmbed embedder.
+    unsigned long embedder = 0;
+    // The X key codes whose press went on to the host's window: their release follows it.
+    std::bitset<256> keysPassedOn;
+    // The window that held the focus when a text field took it from an embedder.
+    unsigned long focusBeforeTextEntry = 0;
 };
 
 // The editor's key code of an X11 key symbol: the arrows and space by name, else the character

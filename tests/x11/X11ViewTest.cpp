@@ -268,6 +268,108 @@ TEST_F(X11ViewTest, KeysUseShiftButNotControlAndGoToTheMousePoint) {
                              "plug key 1", "left key 60 60 1", "plug key 0", "left key 60 60 0"}));
 }
 
+// The host's window as an XEmbed embedder: the XEmbed messages it sends the view, and the focus
+// requests the view sends it (XEMBED_REQUEST_FOCUS, with the click's time).
+class XEmbedHost {
+public:
+    static constexpr long kEmbeddedNotify = 0, kRequestFocus = 3;
+
+    XEmbedHost(Display* host, Window parent, Window view)
+        : host(host), parent(parent), view(view), xembed(XInternAtom(host, "_XEMBED", False)) {}
+
+    void send(long message, long data1 = 0, int format = 32) {
+        XEvent m{};
+        m.xclient.type = ClientMessage;
+        m.xclient.window = view;
+        m.xclient.message_type = xembed;
+        m.xclient.format = format;
+        m.xclient.data.l[1] = message;
+        m.xclient.data.l[3] = data1;
+        XSendEvent(host, view, False, NoEventMask, &m);
+    }
+    // The times of the focus requests that reached the host's window since last asked.
+    std::vector<long> focusRequests() {
+        XSync(host, False);
+        std::vector<long> times;
+        XEvent e;
+        while (XCheckTypedWindowEvent(host, parent, ClientMessage, &e))
+            if (e.xclient.message_type == xembed && e.xclient.data.l[1] == kRequestFocus)
+                times.push_back(e.xclient.data.l[0]);
+        return times;
+    }
+    // The server's time now, as it stamps events: read off a property change of the host's.
+    Time now() {
+        XSelectInput(host, parent, PropertyChangeMask);
+        XChangeProperty(host, parent, xembed, XA_INTEGER, 32, PropModeAppend, nullptr, 0);
+        XEvent e;
+        XWindowEvent(host, parent, PropertyChangeMask, &e);
+        XSelectInput(host, parent, NoEventMask);
+        return e.xproperty.time;
+    }
+    Window focus() {
+        Window focused = 0;
+        int revert = 0;
+        XGetInputFocus(host, &focused, &revert);
+        return focused;
+    }
+
+    Display* host;
+    Window parent, view;
+    Atom xembed;
+};
+
+TEST_F(X11ViewTest, AClickAsksTheWindowItIsEmbeddedInForTheFocusOnceItSpeaksXEmbedAndTakesItOtherwise) {
+    XEmbedHost embedder(host, parent, view->Window());
+    const Window elsewhere = XCreateSimpleWindow(host, DefaultRootWindow(host), 0, 0, 10, 10, 0, 0, 0);
+    struct Case {
+        const char* what;
+        // XEmbed messages the host sends first: opcode, data1 (format 32 unless given).
+        std::vector<std::vector<long>> messages;
+        bool asks;
+    } cases[] = {
+        {"no XEmbed message", {}, false},
+        {"a notify that names another window, or comes in another format",
+         {{XEmbedHost::kEmbeddedNotify, long(elsewhere)}, {XEmbedHost::kEmbeddedNotify, long(parent), 8}},
+         false},
+        // Activation, focus in and out, modality on and off, and an opcode no version has.
+        {"the messages that need no answer", {{1}, {2}, {4}, {5}, {10}, {11}, {99}}, false},
+        {"a notify from the window it is in", {{XEmbedHost::kEmbeddedNotify, long(parent)}}, true},
+        {"the other messages after it", {{1}, {4}, {5}, {2}, {99}}, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        for (const auto& m : k.messages)
+            embedder.send(m[0], m.size() > 1 ? m[1] : 0, m.size() > 2 ? int(m[2]) : 32);
+        // The host's window has the focus, then a click comes, stamped as the server stamps it.
+        const Time time = embedder.now();
+        XSetInputFocus(host, parent, RevertToParent, time);
+        SendButton(ButtonPress, Button1, 52, 53, time);
+        SendButton(ButtonRelease, Button1, 52, 53, time, Button1Mask);
+        Deliver();
+        EXPECT_EQ(embedder.focusRequests(), k.asks ? std::vector<long>{long(time)} : std::vector<long>{});
+        EXPECT_EQ(embedder.focus(), k.asks ? parent : view->Window()) << "the embedder keeps the focus";
+        EXPECT_FALSE(view->Closed());
+    }
+}
+
+TEST_F(X11ViewTest, ATextFieldTakesTheFocusFromAnEmbedderAndGivesItBackWhenItEnds) {
+    XEmbedHost embedder(host, parent, view->Window());
+    embedder.send(XEmbedHost::kEmbeddedNotify, long(parent));
+    XSetInputFocus(host, parent, RevertToParent, CurrentTime);
+    Deliver();
+    IParam* p = plug.GetParam(3);
+    p->InitInt("int", 0, -1000, 1000);
+    IRECT r = left->rect;
+    g->CreateTextEntry(left, &left->text, &r, "", p);
+    XSync(host, False);
+    EXPECT_EQ(embedder.focus(), view->Window()) << "every key typed goes into the field";
+    SendKey(XK_a, 0);
+    SendKey(XK_Return, 0);
+    Deliver();
+    EXPECT_FALSE(view->TextEntryIsOpen());
+    EXPECT_EQ(embedder.focus(), parent);
+}
+
 TEST_F(X11ViewTest, ResizingToTheSameSizeDoesNothingAndANewSizeResizesTheWindow) {
     g->Resize(kW, kH);
     g->Resize(kW + 40, kH - 20);
