@@ -16,7 +16,9 @@
 
 class BundleEditor {
 public:
-    explicit BundleEditor(int windowWidth = 800, int windowHeight = 600) : window(windowWidth, windowHeight) {
+    explicit BundleEditor(int windowWidth = 800, int windowHeight = 600,
+                          HostWindow::Kind kind = HostWindow::Kind::kPlain)
+        : window(windowWidth, windowHeight, kind) {
         using namespace vst3host;
         std::string error;
         if (!module.load(QUILO_VST3_BUNDLE, &error) ||
@@ -53,8 +55,12 @@ public:
             changes.add(id, {{0, plugin.controller()->plainParamToNormalized(id, plain)}});
         EXPECT_EQ(plugin.process(64, nullptr, nullptr, &changes, nullptr), vst3host::kResultOk);
     }
-    // The host's redraw timer: the editor handles its events and redraws.
-    void tick() { frame.runLoop.runTimers(); }
+    // One turn of the host's main loop: the host's window handles its events, then the host's
+    // redraw timer lets the editor handle its own and redraw.
+    void tick() {
+        window.pump();
+        frame.runLoop.runTimers();
+    }
     // A few ticks 20 ms apart, in which the editor takes the X server's answers (its window shown
     // or exposed) and draws.
     void settle() {

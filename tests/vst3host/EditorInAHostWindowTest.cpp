@@ -3,96 +3,26 @@
 // (Debian's openbox), and what the user does comes through the X server's keyboard and mouse.
 // Menus and dialogs take what is typed; the editor draws the same each time the host shows its
 // window again.
-#include "BundleEditor.h"
-#include "XUser.h"
-#include "support/WaitFor.h"
-#include "../x11/XvfbServer.h"
+#include "EditorOnADesk.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <string>
-#include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// The editor's size: the host's window holds all of it.
-constexpr int kEditorWidth = 1000, kEditorHeight = 680;
 // Editor points: a step of the step editor, the main preset box, the chord-memory preset box.
 constexpr int kStepX = 150, kStepY = 350;
 constexpr int kPresetBoxX = 432, kPresetBoxY = 19;
 constexpr int kChordPresetBoxX = 585, kChordPresetBoxY = 588;
-// How long the user waits for what a step brings.
-constexpr int kShowMs = 5000, kCloseMs = 2000;
 
-enum class Desk { kHostFocus, kOpenbox };
-
-std::string deskName(const testing::TestParamInfo<Desk>& info) {
-    return info.param == Desk::kOpenbox ? "Openbox" : "HostFocus";
-}
-
-// A support folder of the test's own, chosen before the bundle first looks for it.
-class SupportFolder {
-public:
-    SupportFolder() {
-        char pattern[] = "/tmp/quilo-host-window-XXXXXX";
-        if (mkdtemp(pattern)) root = std::string(pattern) + "/";
-        setenv("QUILO_SUPPORT_DIR", root.c_str(), 1);
-    }
-    ~SupportFolder() {
-        std::error_code ec;
-        if (!root.empty()) fs::remove_all(root, ec);
-        unsetenv("QUILO_SUPPORT_DIR");
-    }
-    std::string root;
-};
-
-class EditorInAHostWindow : public testing::TestWithParam<Desk> {
+class EditorInAHostWindow : public EditorOnADesk {
 protected:
-    void SetUp() override {
-        if (!server.Running()) GTEST_SKIP() << "Xvfb could not start";
-        if (GetParam() == Desk::kOpenbox) {
-            manager = std::make_unique<WindowManager>();
-            if (!manager->Running()) GTEST_SKIP() << "openbox is not installed or did not start";
-        }
-        user = std::make_unique<XUser>();
-        ASSERT_TRUE(user->ready()) << "the X server offers no XTEST";
-        editor = std::make_unique<BundleEditor>(kEditorWidth, kEditorHeight);
-        ASSERT_TRUE(editor->open);
-        const unsigned long host = reinterpret_cast<unsigned long>(editor->window.id());
-        if (GetParam() == Desk::kOpenbox)
-            ASSERT_TRUE(waitFor([&] { return user->focus() == host; }, kShowMs))
-                << "the window manager gives the host's window the focus: " << user->focus() << " " << host;
-        else
-            ASSERT_TRUE(editor->window.takeFocus());
-        // The editor drawn whole, its window shown.
-        editor->settle();
-        editorWindow = editor->window.child();
-        ASSERT_NE(editorWindow, 0u);
-    }
-
-    // Runs the host's main loop (the editor's timer, in which its menus and dialogs wait) while
-    // the user does what acts says on a thread of its own.
-    void whileTheUser(const std::function<void()>& acts) {
-        std::atomic<bool> done{false};
-        std::thread person([&] {
-            acts();
-            done = true;
-        });
-        while (!done) {
-            editor->tick();
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        person.join();
-        editor->tick();
-    }
+    void SetUp() override { openEditor(HostWindow::Kind::kPlain); }
 
     // Closes whatever menu is still open with keys sent straight to it, so that a failing test
     // ends.
@@ -139,13 +69,6 @@ protected:
         user->type(endingKey);
         return waitFor([&] { return user->windowNamed("Save preset") == 0; }, kCloseMs);
     }
-
-    SupportFolder support;
-    XvfbServer server;
-    std::unique_ptr<WindowManager> manager;
-    std::unique_ptr<XUser> user;
-    std::unique_ptr<BundleEditor> editor;
-    unsigned long editorWindow = 0;
 };
 
 TEST_P(EditorInAHostWindow, EscapeTypedAtTheKeyboardClosesAStepsMenu) {

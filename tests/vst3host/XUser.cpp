@@ -109,6 +109,15 @@ void XUser::type(const std::string& keysymName) {
     XSync(x->display, False);
 }
 
+void XUser::typeWith(const std::string& modifierName, const std::string& keysymName) {
+    if (!ready()) return;
+    x->key(modifierName, true);
+    x->key(keysymName, true);
+    x->key(keysymName, false);
+    x->key(modifierName, false);
+    XSync(x->display, False);
+}
+
 void XUser::typeText(const std::string& text) {
     for (char c : text)
         type(c == ' ' ? std::string("space") : std::string(1, c));

@@ -23,6 +23,8 @@ public:
     void click(int button);
     // Presses and releases a key, by its X key symbol name ("Escape", "Down", "Return", "a").
     void type(const std::string& keysymName);
+    // Holds a modifier key ("Control_L") down while it types a key ("s").
+    void typeWith(const std::string& modifierName, const std::string& keysymName);
     // Types each character of text (letters, digits and space), unshifted.
     void typeText(const std::string& text);
 
