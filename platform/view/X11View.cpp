@@ -200,6 +200,8 @@ void X11View::PassKeyOn(void* event) {
     // A key the host sent us is the host's own already: passed back, it could go round for ever.
     if (key.send_event || !x->hostWindow || key.keycode >= keysPassedOn.size()) return;
     const bool press = key.type == KeyPress;
+    // A release follows its press only.
+    if (!press && !keysPassedOn[key.keycode]) return;
     keysPassedOn[key.keycode] = press;
     ::Window child = 0;
     XTranslateCoordinates(x->display, x->window, x->hostWindow, key.x, key.y, &key.x, &key.y, &child);
@@ -406,7 +408,7 @@ void X11View::Handle(void* event) {
         break;
     }
     case KeyRelease:
-        if (e.xkey.keycode < keysPassedOn.size() && keysPassedOn[e.xkey.keycode]) PassKeyOn(&e);
+        PassKeyOn(&e);
         break;
     case FocusOut:
         // The focus going elsewhere applies the field; a grab (our own menus) does not count.

@@ -89,7 +89,8 @@ private:
     void CommitTextEntry();
     // A click's keyboard focus, at the click's time: asked of an embedder, else taken.
     void TakeFocus(unsigned long time);
-    // A key press or release the editor did not use goes on to the host's window, as it came.
+    // A key press the editor did not use goes on to the host's window, as it came, and so does
+    // the release of a press that went on.
     void PassKeyOn(void* event);
 
     IGraphicsLinux* graphics;
