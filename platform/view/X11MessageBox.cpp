@@ -114,7 +114,7 @@ int X11ShowMessageBox(const X11Owner& owner, const char* text, const char* capti
     Window box = XCreateWindow(d, DefaultRootWindow(d), x, y, unsigned(W), unsigned(H), 0, CopyFromParent,
                                InputOutput, CopyFromParent, CWEventMask, &wa);
     XStoreName(d, box, captionText.empty() ? "Quilo" : captionText.c_str());
-    XSetTransientForHint(d, box, X11TopLevelOf(d, owner.window));
+    if (const unsigned long top = X11TopLevelOf(d, owner.window)) XSetTransientForHint(d, box, top);
     Atom type = XInternAtom(d, "_NET_WM_WINDOW_TYPE", False);
     Atom dialog = XInternAtom(d, "_NET_WM_WINDOW_TYPE_DIALOG", False);
     XChangeProperty(d, box, type, XA_ATOM, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&dialog), 1);

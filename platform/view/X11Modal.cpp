@@ -128,12 +128,30 @@ bool X11IsPlainTrueColor(_XDisplay* d) {
 
 unsigned long X11TopLevelOf(_XDisplay* d, unsigned long window) {
     X11ErrorTrap trap(d);
-    Window w = window, root = 0, parent = 0, *children = nullptr;
-    unsigned n = 0;
-    while (w && XQueryTree(d, w, &root, &parent, &children, &n)) {
+    // The atom exists once a window manager has managed a window on this server.
+    const Atom wmState = XInternAtom(d, "WM_STATE", True);
+    Window w = window;
+    while (w) {
+        if (wmState != None) {
+            Atom type = None;
+            int format = 0;
+            unsigned long n = 0, after = 0;
+            unsigned char* data = nullptr;
+            // A window gone meanwhile ends the walk.
+            if (XGetWindowProperty(d, w, wmState, 0, 0, False, AnyPropertyType, &type, &format, &n, &after,
+                                   &data) != Success)
+                return 0;
+            if (data) XFree(data);
+            if (type != None) return w;
+        }
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(d, w, &root, &parent, &children, &count)) return 0;
         if (children) XFree(children);
+        // No window up to here is a window manager's client: there is no window manager, and the
+        // window below the root stands for the top-level.
         if (parent == root || !parent) return w;
         w = parent;
     }
-    return w;
+    return 0;
 }

@@ -87,5 +87,8 @@ bool X11IsPlainTrueColor(_XDisplay* display);
 // Copies a bitmap into window at its top-left corner (a 24-bit TrueColor window at 32 bits per pixel).
 void X11PutBitmap(_XDisplay* display, unsigned long window, LICE_IBitmap* bitmap);
 
-// The top-level window that holds window: what a modal window over it is transient for.
+// The top-level window that holds window, what a modal window over it is transient for: the
+// nearest of window and its ancestors that a window manager manages (it holds WM_STATE), which
+// is the host's window and not the manager's frame around it; with no window manager, the
+// ancestor just below the root. 0 when window, or an ancestor, goes during the walk.
 unsigned long X11TopLevelOf(_XDisplay* display, unsigned long window);
