@@ -15,60 +15,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Editor points: a step of the step editor, the main preset box, the chord-memory preset box.
+// A step of the step editor.
 constexpr int kStepX = 150, kStepY = 350;
-constexpr int kPresetBoxX = 432, kPresetBoxY = 19;
-constexpr int kChordPresetBoxX = 585, kChordPresetBoxY = 588;
 
 class EditorInAHostWindow : public EditorOnADesk {
 protected:
     void SetUp() override { openEditor(HostWindow::Kind::kPlain); }
-
-    // Closes whatever menu is still open with keys sent straight to it, so that a failing test
-    // ends.
-    void closeMenusLeftOpen() {
-        while (unsigned long menu = user->firstMenu()) {
-            user->sendKey(menu, "Escape");
-            waitFor([&] { return user->firstMenu() != menu; }, kCloseMs);
-        }
-    }
-
-    // Waits until a menu is shown and holds the keyboard, as a user waits to see it before
-    // typing: whether it came.
-    bool menuOpens() {
-        return waitFor([&] { return user->menusShown() == 1; }, kShowMs) &&
-               waitFor([&] { return user->keyboardTaken(); }, kShowMs);
-    }
-    // Waits until the save dialog is shown and has the focus: whether it came.
-    bool saveDialogOpens() {
-        return waitFor(
-            [&] {
-                const unsigned long dialog = user->windowNamed("Save preset");
-                return dialog && user->focus() == dialog;
-            },
-            kShowMs);
-    }
-
-    // Opens the menu of the box at (x, y) with a click and walks to its last item, "Save
-    // preset...", with the keyboard: whether the dialog then shows. No menu is left open.
-    bool openSaveDialog(int x, int y) {
-        user->pointAt(editorWindow, x, y);
-        user->click(1);
-        bool shown = menuOpens();
-        if (shown) {
-            user->type("Up");
-            user->type("Return");
-            shown = saveDialogOpens();
-        }
-        closeMenusLeftOpen();
-        return shown;
-    }
-    // Types text, then the key that ends the dialog: whether it closed.
-    bool typeIntoSaveDialog(const std::string& text, const std::string& endingKey) {
-        user->typeText(text);
-        user->type(endingKey);
-        return waitFor([&] { return user->windowNamed("Save preset") == 0; }, kCloseMs);
-    }
 };
 
 TEST_P(EditorInAHostWindow, EscapeTypedAtTheKeyboardClosesAStepsMenu) {
@@ -117,9 +69,7 @@ TEST_P(EditorInAHostWindow, TheSaveDialogsTakeANameReturnAndEscapeTypedAtTheKeyb
         // The main dialog: Escape cancels it.
         mainDialog = openSaveDialog(kPresetBoxX, kPresetBoxY);
         if (mainDialog) mainClosed = typeIntoSaveDialog("lost", "Escape");
-        // A dialog the keys did not reach is closed as its window manager would.
-        for (int i = 0; i < 2; ++i)
-            if (unsigned long dialog = user->windowNamed("Save preset")) user->sendKey(dialog, "Escape");
+        closeSaveDialogsLeftOpen();
     });
     ASSERT_TRUE(chordDialog) << "the chord-memory box's \"Save preset...\" opens its dialog";
     EXPECT_TRUE(chordClosed) << "Return closes the dialog";
@@ -153,7 +103,7 @@ TEST_P(EditorInAHostWindow, TheEditorLooksTheSameWhenTheHostShowsItsWindowAgain)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Desks, EditorInAHostWindow, testing::Values(Desk::kHostFocus, Desk::kOpenbox),
-                         deskName);
+INSTANTIATE_TEST_SUITE_P(Desks, EditorInAHostWindow,
+                         testing::Values(Desk::kHostFocus, Desk::kOpenbox, Desk::kXfwm4), deskName);
 
 } // namespace

@@ -35,7 +35,6 @@ struct HostWindow::Connection {
     Atom protocols = 0;
     Atom takeFocus = 0;
     Atom xembed = 0;
-    std::atomic<int> focusOffers{0};
     std::atomic<int> focusRequests{0};
     mutable std::mutex mutex;
     std::vector<std::string> keys;
@@ -110,7 +109,6 @@ struct HostWindow::Connection {
         case ClientMessage:
             if (protocols && e.xclient.message_type == protocols && Atom(e.xclient.data.l[0]) == takeFocus) {
                 XSetInputFocus(display, focus, RevertToParent, Time(e.xclient.data.l[1]));
-                ++focusOffers;
             } else if (xembed && e.xclient.message_type == xembed &&
                        e.xclient.data.l[1] == kXEmbedRequestFocus) {
                 XSetInputFocus(display, focus, RevertToParent, Time(e.xclient.data.l[0]));
@@ -213,6 +211,10 @@ bool HostWindow::real() const {
     return x->display != nullptr;
 }
 
+unsigned long HostWindow::topLevel() const {
+    return x->top;
+}
+
 unsigned long HostWindow::focusWindow() const {
     return x->focus;
 }
@@ -248,10 +250,6 @@ void HostWindow::pump() {
 std::vector<std::string> HostWindow::keys() const {
     std::lock_guard<std::mutex> lock(x->mutex);
     return x->keys;
-}
-
-int HostWindow::focusOffers() const {
-    return x->focusOffers;
 }
 
 int HostWindow::focusRequests() const {

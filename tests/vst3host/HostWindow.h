@@ -38,6 +38,8 @@ public:
     // The pixels of a rectangle of the one child window, row by row, as the X server holds them
     // once every request before has reached it; empty without one child.
     std::vector<unsigned long> childPixels(int left, int top, int width, int height) const;
+    // The host's top-level window, which a window manager manages.
+    unsigned long topLevel() const;
     // The window of the host's that holds the keyboard focus while the user works in the host's
     // window: its top-level window, or the embedder's focus window.
     unsigned long focusWindow() const;
@@ -58,9 +60,7 @@ public:
     // The keys the host got and kept, in order, each as "[Ctrl+][Shift+]<key symbol>", with " up"
     // for a release. Any thread.
     std::vector<std::string> keys() const;
-    // How often a window manager has offered the embedder's top-level the focus, and how often
-    // an editor has asked the embedder for it. Any thread.
-    int focusOffers() const;
+    // How often an editor has asked the embedder for the focus. Any thread.
     int focusRequests() const;
 
 private:

@@ -5,7 +5,6 @@
 // GTK's socket is (Ardour's), the embedder keeps the keyboard and its own keys, and the editor gets
 // the other keys from it.
 #include "EditorOnADesk.h"
-#include "ParamMap.h"
 
 #include <gtest/gtest.h>
 
@@ -17,23 +16,8 @@ namespace {
 
 using Keys = std::vector<std::string>;
 
-// A point of the editor's background: the empty lower part of the scene panel.
-constexpr int kBackgroundX = 250, kBackgroundY = 640;
-// The step editor's lane, which Quilo's letter keys choose: "e" LENGTH, "r" GATE ("Pattern Step
-// mode", nine positions); "a" would choose ORDER.
-constexpr double kLengthLane = 0.25, kGateLane = 0.375;
-
 class KeysInAHostWindow : public EditorOnADesk {
 protected:
-    double lane() const {
-        return editor->plugin.controller()->getParamNormalized(ParamMap::kPatternStepMode);
-    }
-    // From the user's thread: a click on the editor's background, taken in by host and editor.
-    void clickTheBackground() {
-        user->pointAt(editorWindow, kBackgroundX, kBackgroundY);
-        user->click(1);
-        letTheHostRun();
-    }
     // From the user's thread: waits until the host has got (and kept) this key.
     bool hostGets(const std::string& key) {
         return waitFor(
@@ -66,8 +50,8 @@ TEST_P(KeysInAPlainHostWindow, AfterAClickTheKeysTheEditorDoesNotUseGoOnToTheHos
     EXPECT_EQ(lane(), kLengthLane) << "\"e\", which the editor uses, stays with it";
 }
 
-INSTANTIATE_TEST_SUITE_P(Desks, KeysInAPlainHostWindow, testing::Values(Desk::kHostFocus, Desk::kOpenbox),
-                         deskName);
+INSTANTIATE_TEST_SUITE_P(Desks, KeysInAPlainHostWindow,
+                         testing::Values(Desk::kHostFocus, Desk::kOpenbox, Desk::kXfwm4), deskName);
 
 class KeysInAnEchoingHostWindow : public KeysInAHostWindow {
 protected:
@@ -86,8 +70,8 @@ TEST_P(KeysInAnEchoingHostWindow, EachKeyReachesTheHostOnce) {
     EXPECT_EQ(editor->window.keys(), (Keys{"space", "space up", "F5", "F5 up"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Desks, KeysInAnEchoingHostWindow, testing::Values(Desk::kHostFocus, Desk::kOpenbox),
-                         deskName);
+INSTANTIATE_TEST_SUITE_P(Desks, KeysInAnEchoingHostWindow,
+                         testing::Values(Desk::kHostFocus, Desk::kOpenbox, Desk::kXfwm4), deskName);
 
 class KeysInAnEmbedder : public KeysInAHostWindow {
 protected:
@@ -107,12 +91,13 @@ TEST_P(KeysInAnEmbedder, AfterEveryClickTheEmbedderKeepsItsKeysAndTheEditorGetsI
     int asked = 0;
     whileTheUser([&] {
         for (int round = 0; round < kRounds; ++round) {
-            const int offers = editor->window.focusOffers(), requests = editor->window.focusRequests();
+            const int requests = editor->window.focusRequests();
             clickTheBackground();
-            // As a user waits to see the click take effect: the window manager has offered the
-            // host's window the keyboard, and the editor has asked the embedder for it, which
-            // its focus window then holds.
-            if (!waitFor([&] { return editor->window.focusOffers() > offers; }, kShowMs)) return;
+            // As a user waits to see the click take effect: the window manager has handled it
+            // (openbox offers the host's window the keyboard on every click, xfwm4 when it
+            // lacks it), and the editor has asked the embedder for the keyboard, which its focus
+            // window then holds.
+            if (!user->windowManagerCaughtUp()) return;
             asked += waitFor(
                 [&] {
                     return editor->window.focusRequests() > requests &&
@@ -139,6 +124,6 @@ TEST_P(KeysInAnEmbedder, AfterEveryClickTheEmbedderKeepsItsKeysAndTheEditorGetsI
 }
 
 // GTK's top-level takes the focus a window manager offers.
-INSTANTIATE_TEST_SUITE_P(Desks, KeysInAnEmbedder, testing::Values(Desk::kOpenbox), deskName);
+INSTANTIATE_TEST_SUITE_P(Desks, KeysInAnEmbedder, testing::Values(Desk::kOpenbox, Desk::kXfwm4), deskName);
 
 } // namespace

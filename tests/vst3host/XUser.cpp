@@ -9,9 +9,12 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <string>
 #include <vector>
 
 extern char** environ;
@@ -46,6 +49,22 @@ struct XUser::Connection {
         }
         if (children) XFree(children);
         return found;
+    }
+    // Whether window holds the property name; its 32-bit items (up to 4096) go to values when given.
+    bool property(::Window window, const char* name, std::vector<unsigned long>* values = nullptr) const {
+        Atom type = None;
+        int format = 0;
+        unsigned long n = 0, after = 0;
+        unsigned char* data = nullptr;
+        const bool held =
+            XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, values ? 4096 : 0,
+                               False, AnyPropertyType, &type, &format, &n, &after, &data) == Success &&
+            type != None;
+        if (held && values && format == 32)
+            values->assign(reinterpret_cast<const unsigned long*>(data),
+                           reinterpret_cast<const unsigned long*>(data) + n);
+        if (data) XFree(data);
+        return held;
     }
     void key(const std::string& keysymName, bool down) {
         const KeySym sym = XStringToKeysym(keysymName.c_str());
@@ -167,6 +186,40 @@ unsigned long XUser::windowNamed(const std::string& name) const {
     return 0;
 }
 
+unsigned long XUser::transientFor(unsigned long window) const {
+    ::Window owner = 0;
+    return x->display && XGetTransientForHint(x->display, window, &owner) ? owner : 0;
+}
+
+bool XUser::managed(unsigned long window) const {
+    return x->display && x->property(window, "WM_STATE");
+}
+
+std::vector<unsigned long> XUser::stacking() const {
+    std::vector<unsigned long> windows;
+    if (x->display) x->property(DefaultRootWindow(x->display), "_NET_CLIENT_LIST_STACKING", &windows);
+    return windows;
+}
+
+bool XUser::windowManagerCaughtUp() {
+    if (!x->display) return false;
+    // A window manager answers _NET_REQUEST_FRAME_EXTENTS, for a window it will manage once mapped,
+    // by putting _NET_FRAME_EXTENTS on it; it handles its events in the order they came.
+    Display* d = x->display;
+    const ::Window probe = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 10, 10, 0, 0, 0);
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = probe;
+    e.xclient.message_type = XInternAtom(d, "_NET_REQUEST_FRAME_EXTENTS", False);
+    e.xclient.format = 32;
+    XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    XSync(d, False);
+    const bool answered = waitFor([&] { return x->property(probe, "_NET_FRAME_EXTENTS"); }, 5000);
+    XDestroyWindow(d, probe);
+    XSync(d, False);
+    return answered;
+}
+
 void XUser::sendKey(unsigned long window, const std::string& keysymName) {
     if (!x->display) return;
     XEvent e{};
@@ -180,18 +233,45 @@ void XUser::sendKey(unsigned long window, const std::string& keysymName) {
     XSync(x->display, False);
 }
 
-WindowManager::WindowManager() {
+WindowManager::WindowManager(Kind kind) {
     Display* d = std::getenv("DISPLAY") ? XOpenDisplay(nullptr) : nullptr;
     if (!d) return;
-    // Its own configuration only: a user's settings must not change what the tests see.
-    const char* argv[] = {"openbox", "--sm-disable", "--config-file", "/etc/xdg/openbox/rc.xml", nullptr};
+    // Its own configuration only: a user's settings must not change what the tests see. xfwm4
+    // reads its settings from Xfce's settings daemon, which the D-Bus session starts and which
+    // keeps them under XDG_CONFIG_HOME, here an empty folder; GTK's accessibility bus stays off.
+    std::vector<std::string> environment;
+    for (char** e = environ; *e; ++e)
+        if (std::strncmp(*e, "XDG_CONFIG_HOME=", 16) && std::strncmp(*e, "NO_AT_BRIDGE=", 13))
+            environment.push_back(*e);
+    std::vector<const char*> argv;
+    if (kind == Kind::kXfwm4) {
+        char pattern[] = "/tmp/quilo-xfwm4-XXXXXX";
+        if (mkdtemp(pattern)) settings = pattern;
+        environment.push_back("XDG_CONFIG_HOME=" + settings);
+        environment.push_back("NO_AT_BRIDGE=1");
+        argv = {"dbus-run-session", "xfwm4", "--replace", "--compositor=off"};
+    } else {
+        argv = {"openbox", "--sm-disable", "--config-file", "/etc/xdg/openbox/rc.xml"};
+    }
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (std::string& e : environment)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", 1, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", 1, 0);
+    // A process group of its own, which the D-Bus session's daemons join.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
     pid_t child = 0;
-    if (posix_spawnp(&child, "openbox", &actions, nullptr, const_cast<char**>(argv), environ) == 0)
+    if (posix_spawnp(&child, argv[0], &actions, &attributes, const_cast<char**>(argv.data()), envp.data()) ==
+        0)
         pid = child;
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     // A window manager announces itself on the root window once it manages the screen.
     const Atom check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False);
@@ -238,8 +318,11 @@ WindowManager::WindowManager() {
 }
 
 WindowManager::~WindowManager() {
-    if (!pid) return;
-    kill(pid, SIGTERM);
-    int status = 0;
-    waitpid(pid, &status, 0);
+    if (pid) {
+        kill(-pid, SIGTERM);
+        int status = 0;
+        waitpid(pid, &status, 0);
+    }
+    std::error_code ec;
+    if (!settings.empty()) std::filesystem::remove_all(settings, ec);
 }

@@ -1,11 +1,12 @@
 // A person at the X server's keyboard and mouse, on a connection of its own. What it does goes
 // through the server's input devices (the XTEST extension), so grabs and the keyboard focus decide
 // where it lands, as they do for a real keyboard and mouse; the tests' own windows are found as a
-// person sees them. And a window manager (Debian's openbox) on the test's server, when installed.
+// person sees them. And a window manager (Debian's openbox or xfwm4) on the test's server, when installed.
 #pragma once
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class XUser {
 public:
@@ -40,6 +41,15 @@ public:
     unsigned long firstMenu() const;
     // A viewable window with this name anywhere on the screen, or 0.
     unsigned long windowNamed(const std::string& name) const;
+    // What window is transient for (WM_TRANSIENT_FOR), or 0.
+    unsigned long transientFor(unsigned long window) const;
+    // Whether a window manager manages window (it holds WM_STATE).
+    bool managed(unsigned long window) const;
+    // The windows the window manager manages, bottom first (_NET_CLIENT_LIST_STACKING).
+    std::vector<unsigned long> stacking() const;
+    // Waits until the window manager has handled everything the user did so far (it answers a
+    // request sent after it): whether it answered.
+    bool windowManagerCaughtUp();
     // A key sent straight to window with SendEvent, past the focus and every grab.
     void sendKey(unsigned long window, const std::string& keysymName);
 
@@ -48,11 +58,14 @@ private:
     std::unique_ptr<Connection> x;
 };
 
-// Debian's openbox on the test's X server ($DISPLAY), managing every window mapped from now on;
-// Running() is false when it is not installed or did not start within a few seconds.
+// A window manager from Debian on the test's X server ($DISPLAY), managing every window mapped
+// from now on: openbox, or Xfce's xfwm4 (in a D-Bus session of its own); Running() is false when
+// it is not installed or did not start within a few seconds.
 class WindowManager {
 public:
-    WindowManager();
+    enum class Kind { kOpenbox, kXfwm4 };
+
+    explicit WindowManager(Kind kind = Kind::kOpenbox);
     ~WindowManager();
     WindowManager(const WindowManager&) = delete;
     WindowManager& operator=(const WindowManager&) = delete;
@@ -60,6 +73,9 @@ public:
     bool Running() const { return running; }
 
 private:
+    // The manager's process group: it and the D-Bus session's helpers.
     int pid = 0;
     bool running = false;
+    // An empty settings folder of its own.
+    std::string settings;
 };
