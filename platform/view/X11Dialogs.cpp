@@ -369,8 +369,7 @@ void X11Dialogs::RunModal(HWND dialog) {
         XCreateSimpleWindow(d, RootWindow(d, screen), x, y, unsigned(dialog->w), unsigned(dialog->h), 0,
                             BlackPixel(d, screen), WhitePixel(d, screen));
     XStoreName(d, window, dialog->text.c_str());
-    if (const unsigned long top = owner.window ? X11TopLevelOf(d, owner.window) : 0)
-        XSetTransientForHint(d, window, top);
+    if (const unsigned long top = X11TopLevelOf(d, owner.window)) XSetTransientForHint(d, window, top);
     Atom deleteWindow = XInternAtom(d, "WM_DELETE_WINDOW", False);
     XSetWMProtocols(d, window, &deleteWindow, 1);
     const Atom type = XInternAtom(d, "_NET_WM_WINDOW_TYPE", False);

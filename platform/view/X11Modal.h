@@ -90,5 +90,6 @@ void X11PutBitmap(_XDisplay* display, unsigned long window, LICE_IBitmap* bitmap
 // The top-level window that holds window, what a modal window over it is transient for: the
 // nearest of window and its ancestors that a window manager manages (it holds WM_STATE), which
 // is the host's window and not the manager's frame around it; with no window manager, the
-// ancestor just below the root. 0 when window, or an ancestor, goes during the walk.
+// ancestor just below the root. 0 for no window, and when window, or an ancestor, goes during the
+// walk.
 unsigned long X11TopLevelOf(_XDisplay* display, unsigned long window);

@@ -75,6 +75,7 @@ TEST_F(X11TopLevel, IsTheManagedClientThatHoldsTheWindowElseTheWindowBelowTheRoo
     managed.manage(managed.editor);
     EXPECT_EQ(X11TopLevelOf(ours, managed.editor), managed.editor);
     EXPECT_EQ(X11TopLevelOf(ours, X11MissingWindow(host)), 0u);
+    EXPECT_EQ(X11TopLevelOf(ours, 0), 0u) << "no window";
     EXPECT_EQ(HostErrorHandlers::errors, 0);
     EXPECT_FALSE(lost);
 }
