@@ -1,37 +1,11 @@
 #include "MenuModel.h"
 
 #include "IPopupMenu.h"
+#include "wdlstring.h"
 
 #include <cstdio>
 
 namespace {
-
-// The length of the well-formed UTF-8 sequence at s[i], or 0.
-size_t sequenceLength(const std::string& s, size_t i) {
-    const auto byte = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
-    const unsigned char c = byte(i);
-    if (c < 0x80) return 1;
-    size_t n = 0;
-    unsigned lo = 0x80, hi = 0xbf;
-    if (c >= 0xc2 && c <= 0xdf) {
-        n = 2;
-    } else if (c >= 0xe0 && c <= 0xef) {
-        n = 3;
-        if (c == 0xe0) lo = 0xa0;
-        if (c == 0xed) hi = 0x9f; // no surrogates
-    } else if (c >= 0xf0 && c <= 0xf4) {
-        n = 4;
-        if (c == 0xf0) lo = 0x90;
-        if (c == 0xf4) hi = 0x8f;
-    } else {
-        return 0;
-    }
-    if (i + n > s.size()) return 0;
-    if (byte(i + 1) < lo || byte(i + 1) > hi) return 0;
-    for (size_t k = 2; k < n; ++k)
-        if (byte(i + k) < 0x80 || byte(i + k) > 0xbf) return 0;
-    return n;
-}
 
 std::string prefixed(int prefix, int position, const std::string& text) {
     static const char* const formats[] = {"", "%1d: ", "%02d: ", "%03d: "};
@@ -47,7 +21,7 @@ std::string MenuText(const std::string& text) {
     std::string out;
     out.reserve(text.size());
     for (size_t i = 0; i < text.size();) {
-        const size_t n = sequenceLength(text, i);
+        const size_t n = utf8SequenceLength(text, i);
         if (n == 0) {
             out += '?';
             ++i;

@@ -1,6 +1,7 @@
 #include "X11Dialogs.h"
 
 #include "ViewBackend.h"
+#include "X11Clipboard.h"
 #include "X11ErrorTrap.h"
 #include "X11View.h"
 #include "lice/lice.h"
@@ -55,7 +56,8 @@ void frame(LICE_IBitmap* b, int x, int y, int w, int h, LICE_pixel colour, int t
 
 } // namespace
 
-DialogSession::DialogSession(HWND dialog) : dialog(dialog), font(std::make_unique<LICE_CachedFont>()) {
+DialogSession::DialogSession(HWND dialog, TextClipboard* clipboard)
+    : dialog(dialog), clipboard(clipboard), font(std::make_unique<LICE_CachedFont>()) {
     for (HWND c : dialog->children)
         if ((c->style & WS_TABSTOP) || c->kind == DialogControlKind::kButton) tabOrder.push_back(c);
     if (!tabOrder.empty()) focus = 0;
@@ -63,6 +65,19 @@ DialogSession::DialogSession(HWND dialog) : dialog(dialog), font(std::make_uniqu
             CreateFont(kFontHeight, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
                        CLIP_DEFAULT_PRECIS, ANTIALIASED_QUALITY, DEFAULT_PITCH, "Verdana"))
         font->SetFromHFont(system, LICE_FONT_FLAG_OWNS_HFONT);
+    const int lineHeight = std::max(1, font->GetLineHeight());
+    for (HWND c : dialog->children) {
+        if (!isEdit(c)) continue;
+        TextEditModel::Rules rules;
+        rules.maxBytes = kMaxText;
+        rules.multiLine = takesLineFeeds(c);
+        auto model = std::make_unique<TextEditModel>(rules);
+        int x, y, w, h;
+        TextArea(c, &x, &y, &w, &h);
+        model->SetLayout(X11MeasureWith(*font), w, lineHeight, std::max(1, h / lineHeight));
+        model->SetText(c->text);
+        edits.emplace_back(c, std::move(model));
+    }
 }
 
 DialogSession::~DialogSession() = default;
@@ -70,6 +85,56 @@ DialogSession::~DialogSession() = default;
 HWND DialogSession::Focus() const {
     return focus >= 0 && focus < static_cast<int>(tabOrder.size()) ? tabOrder[static_cast<std::size_t>(focus)]
                                                                    : nullptr;
+}
+
+const TextEditModel* DialogSession::Edit(HWND control) const {
+    for (const auto& [c, model] : edits)
+        if (c == control) return model.get();
+    return nullptr;
+}
+
+TextEditModel* DialogSession::editOf(HWND control) {
+    for (auto& [c, model] : edits)
+        if (c == control) {
+            if (model->Text() != c->text) model->SetText(c->text);
+            return model.get();
+        }
+    return nullptr;
+}
+
+TextEditModel* DialogSession::focusedEdit() {
+    return editOf(Focus());
+}
+
+void DialogSession::TextArea(HWND edit, int* x, int* y, int* w, int* h) const {
+    const int lineHeight = std::max(1, font->GetLineHeight());
+    *x = edit->x + kPadding;
+    *w = std::max(1, edit->w - 2 * kPadding - 2);
+    if (takesLineFeeds(edit)) {
+        *y = edit->y + kPadding;
+        *h = std::max(lineHeight, edit->h - 2 * kPadding);
+    } else {
+        *y = edit->y + (edit->h - lineHeight) / 2;
+        *h = lineHeight;
+    }
+}
+
+void DialogSession::edited(HWND control) {
+    const TextEditModel* model = Edit(control);
+    if (!model) return;
+    control->text = model->Text();
+    // A selection is offered once each time it changes, as desktop fields offer theirs.
+    if (!model->HasSelection()) {
+        offeredIn = nullptr;
+        return;
+    }
+    if (offeredIn == control && offeredStart == model->SelectionStart() &&
+        offeredEnd == model->SelectionEnd())
+        return;
+    offeredIn = control;
+    offeredStart = model->SelectionStart();
+    offeredEnd = model->SelectionEnd();
+    if (clipboard) clipboard->Selected(model->SelectedText());
 }
 
 HWND DialogSession::defaultButton() const {
@@ -90,7 +155,13 @@ void DialogSession::press(HWND button) {
 void DialogSession::moveFocus(int step) {
     listOpen = false;
     const int n = static_cast<int>(tabOrder.size());
-    if (n) focus = ((focus < 0 ? 0 : focus) + step + n) % n;
+    if (!n) return;
+    focus = ((focus < 0 ? 0 : focus) + step + n) % n;
+    // An edit entered from the keyboard has its whole text selected, to be typed over.
+    if (TextEditModel* model = focusedEdit()) {
+        model->SelectAll();
+        edited(Focus());
+    }
 }
 
 int DialogSession::boxHeight(HWND dropDown) const {
@@ -104,7 +175,8 @@ void DialogSession::listArea(HWND list, int* x, int* y, int* w, int* h) const {
     *h = static_cast<int>(list->strings.size()) * kListRowHeight;
 }
 
-void DialogSession::Click(int x, int y) {
+void DialogSession::Click(int x, int y, int clickCount, unsigned modifiers) {
+    dragging = nullptr;
     HWND focused = Focus();
     if (listOpen && focused && focused->kind == DialogControlKind::kDropDown) {
         int lx, ly, lw, lh;
@@ -119,10 +191,44 @@ void DialogSession::Click(int x, int y) {
         HWND c = tabOrder[i];
         if (x < c->x || x >= c->x + c->w || y < c->y || y >= c->y + c->h) continue;
         focus = static_cast<int>(i);
-        if (c->kind == DialogControlKind::kButton)
+        if (c->kind == DialogControlKind::kButton) {
             press(c);
-        else if (c->kind == DialogControlKind::kDropDown)
+        } else if (c->kind == DialogControlKind::kDropDown) {
             listOpen = !listOpen && !c->strings.empty();
+        } else if (TextEditModel* model = editOf(c)) {
+            int ax, ay, aw, ah;
+            TextArea(c, &ax, &ay, &aw, &ah);
+            model->Click(x - ax, y - ay, clickCount, modifiers);
+            dragging = c;
+            edited(c);
+        }
+        return;
+    }
+}
+
+void DialogSession::Drag(int x, int y) {
+    if (!dragging || dragging != Focus()) return;
+    if (TextEditModel* model = editOf(dragging)) {
+        int ax, ay, aw, ah;
+        TextArea(dragging, &ax, &ay, &aw, &ah);
+        model->Drag(x - ax, y - ay);
+        edited(dragging);
+    }
+}
+
+void DialogSession::MiddleClick(int x, int y) {
+    dragging = nullptr;
+    for (std::size_t i = 0; i < tabOrder.size(); ++i) {
+        HWND c = tabOrder[i];
+        if (x < c->x || x >= c->x + c->w || y < c->y || y >= c->y + c->h) continue;
+        TextEditModel* model = editOf(c);
+        if (!model) return;
+        listOpen = false;
+        focus = static_cast<int>(i);
+        int ax, ay, aw, ah;
+        TextArea(c, &ax, &ay, &aw, &ah);
+        if (clipboard) model->PasteAt(x - ax, y - ay, clipboard->PasteSelected());
+        edited(c);
         return;
     }
 }
@@ -162,37 +268,36 @@ void DialogSession::Press(Key key) {
         else
             Type(" ");
         break;
-    case Key::kBackspace:
-        if (focused && isEdit(focused) && !focused->text.empty()) {
-            std::string& t = focused->text;
-            t.resize(utf8BoundaryBefore(t, t.size() - 1));
-        }
-        break;
-    case Key::kUp:
-    case Key::kDown:
-        if (focused && focused->kind == DialogControlKind::kDropDown) {
-            const long n = static_cast<long>(focused->strings.size());
-            long index = SendMessage(focused, CB_GETCURSEL, 0, 0) + (key == Key::kUp ? -1 : 1);
-            index = std::max(0L, std::min(n - 1, index));
-            SendMessage(focused, CB_SETCURSEL, static_cast<unsigned long>(index), 0);
-        }
-        break;
+    }
+}
+
+void DialogSession::Press(TextEditModel::Key key, unsigned modifiers) {
+    HWND focused = Focus();
+    if (focused && focused->kind == DialogControlKind::kDropDown &&
+        (key == TextEditModel::Key::kUp || key == TextEditModel::Key::kDown)) {
+        const long n = static_cast<long>(focused->strings.size());
+        long index = SendMessage(focused, CB_GETCURSEL, 0, 0) + (key == TextEditModel::Key::kUp ? -1 : 1);
+        index = std::max(0L, std::min(n - 1, index));
+        SendMessage(focused, CB_SETCURSEL, static_cast<unsigned long>(index), 0);
+        return;
+    }
+    if (TextEditModel* model = focusedEdit()) {
+        model->Press(key, modifiers);
+        edited(focused);
+    }
+}
+
+void DialogSession::Perform(TextCommand command) {
+    if (TextEditModel* model = focusedEdit()) {
+        model->Perform(command, clipboard);
+        edited(Focus());
     }
 }
 
 void DialogSession::Type(const std::string& text) {
-    HWND focused = Focus();
-    if (!focused || !isEdit(focused)) return;
-    // Character by character, so that the limit never cuts one in half.
-    for (std::size_t i = 0, next = 0; i < text.size(); i = next) {
-        next = i + 1;
-        while (next < text.size() && (static_cast<unsigned char>(text[next]) & 0xC0) == 0x80)
-            ++next;
-        if (focused->text.size() + (next - i) > kMaxText) break;
-        const char c = text[i];
-        if (c == '\n' && !takesLineFeeds(focused)) continue;
-        if (static_cast<unsigned char>(c) < 0x20 && c != '\n') continue;
-        focused->text.append(text, i, next - i);
+    if (TextEditModel* model = focusedEdit()) {
+        model->Type(text);
+        edited(Focus());
     }
 }
 
@@ -216,28 +321,11 @@ void DialogSession::Paint(LICE_IBitmap* into) {
         case DialogControlKind::kEdit: {
             fill(into, c->x, c->y, c->w, c->h, kField);
             frame(into, c->x, c->y, c->w, c->h, hasFocus ? kFocus : kBorder, hasFocus ? 2 : 1);
-            // The lines that end the text, as many as fit; a line too wide shows its end.
-            std::vector<std::string> lines(1);
-            for (char ch : c->text)
-                if (ch == '\n')
-                    lines.emplace_back();
-                else
-                    lines.back() += ch;
-            const int room = std::max(1, (c->h - 2 * kPadding) / lineHeight);
-            const std::size_t first = lines.size() > static_cast<std::size_t>(room) ? lines.size() - room : 0;
-            const int top = room == 1 ? c->y + (c->h - lineHeight) / 2 : c->y + kPadding;
-            for (std::size_t i = first; i < lines.size(); ++i) {
-                std::string shown = X11Canvas::Latin1(lines[i]);
-                const int width = c->w - 2 * kPadding - 2;
-                while (!shown.empty() && font->MeasureWidth(shown.c_str(), -1) > width)
-                    shown.erase(0, 1);
-                const int y = top + static_cast<int>(i - first) * lineHeight;
-                RECT r{c->x + kPadding, y, c->x + c->w - kPadding, y + lineHeight};
-                font->DrawText(into, shown.c_str(), -1, &r, DT_LEFT | DT_SINGLELINE | DT_NOPREFIX);
-                if (hasFocus && i + 1 == lines.size()) {
-                    const int caret = c->x + kPadding + font->MeasureWidth(shown.c_str(), -1) + 1;
-                    fill(into, caret, y + 1, 1, lineHeight - 2, kText);
-                }
+            if (const TextEditModel* model = Edit(c)) {
+                int x, y, w, h;
+                TextArea(c, &x, &y, &w, &h);
+                LICE_SubBitmap area(into, x, y, w, h);
+                X11DrawTextEdit(&area, *model, *font, X11TextColours{kText, kChosen, kChosenText}, hasFocus);
             }
             break;
         }
@@ -328,30 +416,33 @@ void placement(Display* d, ::Window owner, HWND dialog, int* x, int* y) {
     *y = std::max(0, cy - dialog->h / 2);
 }
 
-DialogSession::Key keyOf(KeySym sym, unsigned state, bool* isKey) {
-    *isKey = true;
+// The keys the dialog itself answers; the others are the focused edit's.
+bool dialogKeyOf(KeySym sym, unsigned state, DialogSession::Key* key) {
     switch (sym) {
     case XK_Tab:
-        return state & ShiftMask ? DialogSession::Key::kBackTab : DialogSession::Key::kTab;
+        *key = state & ShiftMask ? DialogSession::Key::kBackTab : DialogSession::Key::kTab;
+        return true;
     case XK_ISO_Left_Tab:
-        return DialogSession::Key::kBackTab;
+        *key = DialogSession::Key::kBackTab;
+        return true;
     case XK_Return:
     case XK_KP_Enter:
-        return state & ControlMask ? DialogSession::Key::kCtrlReturn : DialogSession::Key::kReturn;
+        *key = state & ControlMask ? DialogSession::Key::kCtrlReturn : DialogSession::Key::kReturn;
+        return true;
     case XK_Escape:
-        return DialogSession::Key::kEscape;
-    case XK_BackSpace:
-        return DialogSession::Key::kBackspace;
-    case XK_Up:
-        return DialogSession::Key::kUp;
-    case XK_Down:
-        return DialogSession::Key::kDown;
+        *key = DialogSession::Key::kEscape;
+        return true;
     case XK_space:
-        return DialogSession::Key::kSpace;
+        *key = DialogSession::Key::kSpace;
+        return true;
     default:
-        *isKey = false;
-        return DialogSession::Key::kSpace;
+        return false;
     }
+}
+
+unsigned modifiersOf(unsigned state) {
+    return (state & ShiftMask ? TextEditModel::kShift : 0u) |
+           (state & ControlMask ? TextEditModel::kControl : 0u);
 }
 
 // The dialog's window on the editor's own connection, its events handled in the editor's nested
@@ -369,17 +460,8 @@ void X11Dialogs::RunModal(HWND dialog) {
         XCreateSimpleWindow(d, RootWindow(d, screen), x, y, unsigned(dialog->w), unsigned(dialog->h), 0,
                             BlackPixel(d, screen), WhitePixel(d, screen));
     XStoreName(d, window, dialog->text.c_str());
-    if (const unsigned long top = X11TopLevelOf(d, owner.window)) XSetTransientForHint(d, window, top);
-    Atom deleteWindow = XInternAtom(d, "WM_DELETE_WINDOW", False);
-    XSetWMProtocols(d, window, &deleteWindow, 1);
-    const Atom type = XInternAtom(d, "_NET_WM_WINDOW_TYPE", False);
-    const Atom dialogType = XInternAtom(d, "_NET_WM_WINDOW_TYPE_DIALOG", False);
-    XChangeProperty(d, window, type, XA_ATOM, 32, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(&dialogType), 1);
-    const Atom state = XInternAtom(d, "_NET_WM_STATE", False);
-    const Atom modal = XInternAtom(d, "_NET_WM_STATE_MODAL", False);
-    XChangeProperty(d, window, state, XA_ATOM, 32, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(&modal), 1);
+    X11MarkModalDialog(d, window, X11ModalParent(owner));
+    const Atom deleteWindow = XInternAtom(d, "WM_DELETE_WINDOW", False);
     XSizeHints hints{};
     hints.flags = PPosition | PMinSize | PMaxSize;
     hints.x = x;
@@ -387,17 +469,20 @@ void X11Dialogs::RunModal(HWND dialog) {
     hints.min_width = hints.max_width = dialog->w;
     hints.min_height = hints.max_height = dialog->h;
     XSetWMNormalHints(d, window, &hints);
-    XSelectInput(d, window, ExposureMask | KeyPressMask | ButtonPressMask | StructureNotifyMask);
+    XSelectInput(d, window,
+                 ExposureMask | KeyPressMask | ButtonPressMask | ButtonReleaseMask | Button1MotionMask |
+                     StructureNotifyMask);
     XMapRaised(d, window);
 
-    DialogSession session(dialog);
+    DialogSession session(dialog, owner.clipboard);
+    ClickCounter clicks;
     LICE_MemBitmap surface(dialog->w, dialog->h);
     auto present = [&]() {
         session.Paint(&surface);
         X11PutBitmap(d, window, &surface);
     };
-    X11RunModal(
-        owner, [&] { return dialog->ended || !window; },
+    X11RunModalWindow(
+        owner, X11ModalStack::Layer{window, present}, [&] { return dialog->ended || !window; },
         [&](_XEvent* event) {
             XEvent& e = *reinterpret_cast<XEvent*>(event);
             if (e.xany.window != window) return false;
@@ -410,21 +495,37 @@ void X11Dialogs::RunModal(HWND dialog) {
                 if (e.xexpose.count == 0) present();
                 break;
             case ButtonPress:
-                if (e.xbutton.button == Button1) {
-                    session.Click(e.xbutton.x, e.xbutton.y);
-                    if (!dialog->ended) present();
-                }
+                if (e.xbutton.button == Button1)
+                    session.Click(e.xbutton.x, e.xbutton.y,
+                                  clicks.Press(e.xbutton.time, e.xbutton.x, e.xbutton.y),
+                                  modifiersOf(e.xbutton.state));
+                else if (e.xbutton.button == Button2)
+                    session.MiddleClick(e.xbutton.x, e.xbutton.y);
+                if (!dialog->ended) present();
                 break;
+            case MotionNotify: {
+                // Only where the pointer is now.
+                XEvent later;
+                while (XCheckTypedWindowEvent(d, window, MotionNotify, &later))
+                    e = later;
+                session.Drag(e.xmotion.x, e.xmotion.y);
+                present();
+                break;
+            }
             case KeyPress: {
                 char chars[8];
                 KeySym sym = NoSymbol;
                 XKeyEvent plain = e.xkey;
                 plain.state &= ~unsigned(ControlMask);
                 const int n = XLookupString(&plain, chars, sizeof chars, &sym, nullptr);
-                bool isKey = false;
-                const DialogSession::Key key = keyOf(sym, e.xkey.state, &isKey);
-                if (isKey)
+                DialogSession::Key key;
+                const X11TextKey text = X11TextKeyOf(XLookupKeysym(&e.xkey, 0), e.xkey.state);
+                if (dialogKeyOf(sym, e.xkey.state, &key))
                     session.Press(key);
+                else if (text.kind == X11TextKey::kKey)
+                    session.Press(text.key, text.modifiers);
+                else if (text.kind == X11TextKey::kCommand)
+                    session.Perform(text.command);
                 else if (n > 0 && !(e.xkey.state & ControlMask))
                     session.Type(X11Canvas::FromLatin1(chars, n));
                 if (!dialog->ended) present();

@@ -114,12 +114,9 @@ int X11ShowMessageBox(const X11Owner& owner, const char* text, const char* capti
     Window box = XCreateWindow(d, DefaultRootWindow(d), x, y, unsigned(W), unsigned(H), 0, CopyFromParent,
                                InputOutput, CopyFromParent, CWEventMask, &wa);
     XStoreName(d, box, captionText.empty() ? "Quilo" : captionText.c_str());
-    if (const unsigned long top = X11TopLevelOf(d, owner.window)) XSetTransientForHint(d, box, top);
-    Atom type = XInternAtom(d, "_NET_WM_WINDOW_TYPE", False);
-    Atom dialog = XInternAtom(d, "_NET_WM_WINDOW_TYPE_DIALOG", False);
-    XChangeProperty(d, box, type, XA_ATOM, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&dialog), 1);
-    Atom deleteWindow = XInternAtom(d, "WM_DELETE_WINDOW", False);
-    XSetWMProtocols(d, box, &deleteWindow, 1);
+    // Over a dialog of ours that asks it, it belongs to that dialog.
+    X11MarkModalDialog(d, box, X11ModalParent(owner));
+    const Atom deleteWindow = XInternAtom(d, "WM_DELETE_WINDOW", False);
     XSizeHints hints{};
     hints.flags = PPosition | PMinSize | PMaxSize;
     hints.x = x;
@@ -172,8 +169,8 @@ int X11ShowMessageBox(const X11Owner& owner, const char* text, const char* capti
     }
     int answer = -1;
     bool done = false;
-    X11RunModal(
-        owner, [&] { return done; },
+    X11RunModalWindow(
+        owner, X11ModalStack::Layer{box, draw}, [&] { return done; },
         [&](_XEvent* event) {
             XEvent& e = *reinterpret_cast<XEvent*>(event);
             if (e.xany.window != box) return false;

@@ -1,12 +1,48 @@
 #include "X11Modal.h"
 
+#include "X11Clipboard.h"
 #include "X11ErrorTrap.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 
+#include <algorithm>
 #include <chrono>
 #include <poll.h>
+
+namespace {
+
+// The time of a key or button event of the user's, which the window manager judges our requests
+// to take the keyboard or a selection by.
+void noteUserTime(const X11Owner& owner, const XEvent& e) {
+    unsigned long time = 0;
+    if (e.type == KeyPress || e.type == KeyRelease)
+        time = e.xkey.time;
+    else if (e.type == ButtonPress || e.type == ButtonRelease)
+        time = e.xbutton.time;
+    if (!time) return;
+    if (owner.modals) owner.modals->userTime = time;
+    if (owner.clipboard) owner.clipboard->SetTime(time);
+}
+
+} // namespace
+
+void X11ModalStack::Pop(unsigned long window) {
+    for (std::size_t i = 0; i < layers.size(); ++i)
+        if (layers[i].window == window) {
+            layers.resize(i);
+            return;
+        }
+}
+
+const X11ModalStack::Layer* X11ModalStack::Waiting(unsigned long window) const {
+    if (!window || layers.empty()) return nullptr;
+    for (std::size_t i = 0; i + 1 < layers.size(); ++i)
+        if (layers[i].window == window) return &layers[i];
+    return nullptr;
+}
 
 void X11RunModal(const X11Owner& owner, const std::function<bool()>& done,
                  const std::function<bool(_XEvent*)>& handle) {
@@ -25,6 +61,7 @@ void X11RunModal(const X11Owner& owner, const std::function<bool()>& done,
         while (!finished() && XPending(d)) {
             XEvent e;
             XNextEvent(d, &e);
+            noteUserTime(owner, e);
             if (!handle(&e) && owner.forward) owner.forward(&e);
         }
         if (Clock::now() >= next) {
@@ -154,4 +191,171 @@ unsigned long X11TopLevelOf(_XDisplay* d, unsigned long window) {
         w = parent;
     }
     return 0;
+}
+
+void X11RunModalWindow(const X11Owner& owner, const X11ModalStack::Layer& layer,
+                       const std::function<bool()>& done, const std::function<bool(_XEvent*)>& handle) {
+    Display* d = owner.display;
+    X11ModalStack* modals = owner.modals;
+    if (modals) modals->Push(layer);
+    X11RunModal(owner, done, [&](_XEvent* event) {
+        if (handle(event)) return true;
+        XEvent& e = *reinterpret_cast<XEvent*>(event);
+        if (const X11ModalStack::Layer* below = modals ? modals->Waiting(e.xany.window) : nullptr) {
+            if (e.type == Expose && e.xexpose.count == 0 && below->redraw) below->redraw();
+            if (e.type == ButtonPress) X11Activate(d, layer.window, e.xbutton.time);
+            // Everything else waits with the window below: it answers nothing until this one ends.
+            return true;
+        }
+        if (e.type == ButtonPress && e.xbutton.window == owner.window)
+            X11Activate(d, layer.window, e.xbutton.time);
+        return false;
+    });
+    if (!modals) return;
+    modals->Pop(layer.window);
+    // The keyboard goes back where it was before this window came, not where the desktop puts it
+    // when a focused window goes.
+    if (const unsigned long below = modals->Top()) X11Activate(d, below, modals->userTime);
+}
+
+unsigned long X11ModalParent(const X11Owner& owner) {
+    if (owner.modals && owner.modals->Top()) return owner.modals->Top();
+    return X11TopLevelOf(owner.display, owner.window);
+}
+
+void X11MarkModalDialog(_XDisplay* d, unsigned long window, unsigned long parent) {
+    X11ErrorTrap trap(d);
+    if (parent) XSetTransientForHint(d, window, parent);
+    Atom deleteWindow = XInternAtom(d, "WM_DELETE_WINDOW", False);
+    XSetWMProtocols(d, window, &deleteWindow, 1);
+    const Atom type = XInternAtom(d, "_NET_WM_WINDOW_TYPE", False);
+    const Atom dialogType = XInternAtom(d, "_NET_WM_WINDOW_TYPE_DIALOG", False);
+    XChangeProperty(d, window, type, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&dialogType), 1);
+    const Atom state = XInternAtom(d, "_NET_WM_STATE", False);
+    const Atom modal = XInternAtom(d, "_NET_WM_STATE_MODAL", False);
+    XChangeProperty(d, window, state, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&modal), 1);
+}
+
+void X11Activate(_XDisplay* d, unsigned long window, unsigned long time) {
+    if (!d || !window) return;
+    X11ErrorTrap trap(d);
+    const Window root = DefaultRootWindow(d);
+    XEvent m{};
+    m.xclient.type = ClientMessage;
+    m.xclient.window = window;
+    m.xclient.message_type = XInternAtom(d, "_NET_ACTIVE_WINDOW", False);
+    m.xclient.format = 32;
+    // From an application, at the user's time; no window of ours is known to be active.
+    m.xclient.data.l[0] = 1;
+    m.xclient.data.l[1] = long(time);
+    XSendEvent(d, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &m);
+    // Without a window manager nobody answers that: the window is raised and focused here.
+    XRaiseWindow(d, window);
+    XSetInputFocus(d, window, RevertToParent, CurrentTime);
+    XFlush(d);
+}
+
+X11TextKey X11TextKeyOf(unsigned long keysym, unsigned state) {
+    X11TextKey k;
+    const bool shift = state & ShiftMask, control = state & ControlMask;
+    k.modifiers = (shift ? TextEditModel::kShift : 0u) | (control ? TextEditModel::kControl : 0u);
+    const auto key = [&](TextEditModel::Key which) {
+        k.kind = X11TextKey::kKey;
+        k.key = which;
+        return k;
+    };
+    const auto command = [&](TextCommand which) {
+        k.kind = X11TextKey::kCommand;
+        k.command = which;
+        return k;
+    };
+    switch (keysym) {
+    case XK_Left:
+    case XK_KP_Left:
+        return key(TextEditModel::Key::kLeft);
+    case XK_Right:
+    case XK_KP_Right:
+        return key(TextEditModel::Key::kRight);
+    case XK_Up:
+    case XK_KP_Up:
+        return key(TextEditModel::Key::kUp);
+    case XK_Down:
+    case XK_KP_Down:
+        return key(TextEditModel::Key::kDown);
+    case XK_Home:
+    case XK_KP_Home:
+        return key(TextEditModel::Key::kHome);
+    case XK_End:
+    case XK_KP_End:
+        return key(TextEditModel::Key::kEnd);
+    case XK_BackSpace:
+        return key(TextEditModel::Key::kBackspace);
+    case XK_Delete:
+    case XK_KP_Delete:
+        return shift && !control ? command(TextCommand::kCut) : key(TextEditModel::Key::kDelete);
+    case XK_Insert:
+    case XK_KP_Insert:
+        if (control && !shift) return command(TextCommand::kCopy);
+        if (shift && !control) return command(TextCommand::kPaste);
+        return k;
+    default:
+        break;
+    }
+    if (!control || shift) return k;
+    switch (keysym) {
+    case XK_a:
+        return command(TextCommand::kSelectAll);
+    case XK_c:
+        return command(TextCommand::kCopy);
+    case XK_x:
+        return command(TextCommand::kCut);
+    case XK_v:
+        return command(TextCommand::kPaste);
+    default:
+        return k;
+    }
+}
+
+TextEditModel::Measure X11MeasureWith(LICE_CachedFont& font) {
+    return [&font](const std::string& utf8) {
+        const std::string shown = X11Canvas::Latin1(utf8);
+        return shown.empty() ? 0 : font.MeasureWidth(shown.c_str(), int(shown.size()));
+    };
+}
+
+void X11DrawTextEdit(LICE_IBitmap* area, const TextEditModel& model, LICE_CachedFont& font,
+                     const X11TextColours& colours, bool focused) {
+    if (!area) return;
+    const std::string& text = model.Text();
+    const int lineHeight = model.LineHeight();
+    const auto draw = [&](std::size_t from, std::size_t to, int x, int y, LICE_pixel colour) {
+        const std::string shown = X11Canvas::Latin1(text.substr(from, to - from));
+        if (shown.empty()) return;
+        RECT r{x, y, x + font.MeasureWidth(shown.c_str(), int(shown.size())) + 1, y + lineHeight};
+        font.SetTextColor(colour);
+        font.DrawText(area, shown.c_str(), -1, &r, DT_LEFT | DT_SINGLELINE | DT_NOPREFIX);
+    };
+    const std::vector<TextEditModel::Line>& lines = model.Lines();
+    const std::size_t first = std::size_t(std::max(0, model.FirstVisibleLine()));
+    const std::size_t last = std::min(lines.size(), first + std::size_t(model.VisibleLines()));
+    const std::size_t selStart = model.SelectionStart(), selEnd = model.SelectionEnd();
+    for (std::size_t i = first; i < last; ++i) {
+        const TextEditModel::Line& line = lines[i];
+        const int y = int(i - first) * lineHeight;
+        draw(line.begin, line.end, model.LineX(i), y, colours.text);
+        // The selected part of the line, drawn again over its highlight.
+        const std::size_t from = std::max(line.begin, selStart), to = std::min(line.end, selEnd);
+        if (!focused || from >= to) continue;
+        const int x0 = model.XOf(i, from), x1 = model.XOf(i, to);
+        LICE_FillRect(area, x0, y, x1 - x0, lineHeight, colours.selection, 1.f, LICE_BLIT_MODE_COPY);
+        draw(from, to, x0, y, colours.selectionText);
+    }
+    if (focused) {
+        const int caretY = model.CaretY();
+        if (caretY >= 0 && caretY < model.VisibleLines() * lineHeight)
+            LICE_FillRect(area, model.CaretX(), caretY + 1, 1, lineHeight - 2, colours.text, 1.f,
+                          LICE_BLIT_MODE_COPY);
+    }
 }

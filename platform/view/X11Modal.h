@@ -4,6 +4,7 @@
 // user. Used on the editor thread only, with the view's own display connection.
 #pragma once
 
+#include "TextEditModel.h"
 #include "lice/lice.h"
 #include "lice/lice_text.h"
 
@@ -33,6 +34,35 @@ struct X11Shown {
     std::vector<X11Target> targets;
 };
 
+class X11Clipboard;
+
+// The modal windows of ours over one editor that are open now, bottom first: a dialog, and the
+// question it asks over it. Each new one is transient for the topmost; the ones below it wait,
+// but still draw themselves when exposed.
+class X11ModalStack {
+public:
+    struct Layer {
+        unsigned long window = 0;
+        // Draws the window whole again.
+        std::function<void()> redraw;
+    };
+
+    void Push(Layer layer) { layers.push_back(std::move(layer)); }
+    // Removes window's layer, and any above it.
+    void Pop(unsigned long window);
+    // The topmost modal window, or 0.
+    unsigned long Top() const { return layers.empty() ? 0 : layers.back().window; }
+    // The layer of window when it lies below the topmost one, else null.
+    const Layer* Waiting(unsigned long window) const;
+
+    // The server time of the user's latest key or button event in a modal window, at which one
+    // is handed the keyboard; 0 before any.
+    unsigned long userTime = 0;
+
+private:
+    std::vector<Layer> layers;
+};
+
 // The editor window that a modal window belongs to.
 struct X11Owner {
     static constexpr int kTickMs = 100;
@@ -47,12 +77,37 @@ struct X11Owner {
     std::function<void(const X11Shown&)> shown;
     // Whether the editor's window has gone (its host destroyed it): a nested loop then ends.
     std::function<bool()> gone;
+    // The editor's modal windows open now, and its clipboard, which answers other clients while
+    // a nested loop runs; both live as long as the editor's window (null: none).
+    X11ModalStack* modals = nullptr;
+    X11Clipboard* clipboard = nullptr;
 };
 
 // Runs owner's events until done() is true or the owner's window has gone: handle gets each event and answers
 // whether it was for the modal window; the others go to forward. owner.tick runs every kTickMs meanwhile.
 void X11RunModal(const X11Owner& owner, const std::function<bool()>& done,
                  const std::function<bool(_XEvent*)>& handle);
+// The same for a modal window (a dialog or a message box) that stays above the editor and the
+// modal windows below it: it is on owner's modal stack while it runs, the windows below draw
+// themselves again when exposed, and a click on one of them, or on the editor, brings this one
+// back above them with the keyboard. When it ends, the modal window below it, if any, gets the
+// keyboard back.
+void X11RunModalWindow(const X11Owner& owner, const X11ModalStack::Layer& layer,
+                       const std::function<bool()>& done, const std::function<bool(_XEvent*)>& handle);
+
+// What a new modal window over owner's editor is transient for: the topmost modal window of ours,
+// else the host's top-level window (X11TopLevelOf); 0 for none.
+unsigned long X11ModalParent(const X11Owner& owner);
+
+// Marks a new top-level window of ours as a modal dialog for the window manager: a dialog
+// (_NET_WM_WINDOW_TYPE_DIALOG), modal (_NET_WM_STATE_MODAL), transient for parent when there is
+// one, with WM_DELETE_WINDOW for its close box.
+void X11MarkModalDialog(_XDisplay* display, unsigned long window, unsigned long parent);
+
+// Brings window (a mapped top-level window of ours) above its siblings with the keyboard focus:
+// asked of an EWMH window manager (_NET_ACTIVE_WINDOW, from an application, at time), and set
+// directly too for a desktop without one.
+void X11Activate(_XDisplay* display, unsigned long window, unsigned long time);
 
 // A bitmap the size of a window, drawn with the system font and put into the window whole.
 class X11Canvas {
@@ -67,6 +122,7 @@ public:
     void Text(const std::string& utf8, int x, int y, int w, int h, LICE_pixel colour,
               unsigned flags = DT_LEFT);
     int TextWidth(const std::string& utf8);
+    LICE_CachedFont& Font() { return font; }
     // Copies the bitmap into window (a 24-bit TrueColor window at 32 bits per pixel).
     void Put(_XDisplay* display, unsigned long window);
 
@@ -79,6 +135,31 @@ private:
     LICE_SysBitmap bitmap;
     LICE_CachedFont font;
 };
+
+// What a key press means to a text field: a caret or deletion key with its modifiers (Left,
+// Right, Up, Down, Home, End, Backspace, Delete, keypad ones too, with Shift and Control), a
+// clipboard command (Ctrl+A, Ctrl+C, Ctrl+X, Ctrl+V; Ctrl+Insert, Shift+Delete, Shift+Insert), or
+// neither.
+struct X11TextKey {
+    enum Kind { kNone, kKey, kCommand };
+    Kind kind = kNone;
+    TextEditModel::Key key = TextEditModel::Key::kLeft;
+    unsigned modifiers = 0;
+    TextCommand command = TextCommand::kSelectAll;
+};
+// keysym: the key's unshifted symbol (XLookupKeysym's index 0); state: the event's modifiers.
+X11TextKey X11TextKeyOf(unsigned long keysym, unsigned state);
+
+// How a model measures text drawn with font: the width of its Latin-1 form, as X11Canvas draws it.
+TextEditModel::Measure X11MeasureWith(LICE_CachedFont& font);
+
+struct X11TextColours {
+    LICE_pixel text, selection, selectionText;
+};
+// Draws the model's visible lines into area, a bitmap the size of the field's text area (drawing
+// into it clips), in font, with the selection and the caret when the field has the focus.
+void X11DrawTextEdit(LICE_IBitmap* area, const TextEditModel& model, LICE_CachedFont& font,
+                     const X11TextColours& colours, bool focused);
 
 // Whether the display's default visual is 24-bit TrueColor with 0xRRGGBB pixels at 32 bits per
 // pixel, the layout of our bitmaps.

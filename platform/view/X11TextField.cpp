@@ -8,22 +8,13 @@
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kMargin = 3;
-
-// The start of the UTF-8 character before pos.
-size_t previousCharacter(const std::string& s, size_t pos) {
-    return pos == 0 ? 0 : utf8BoundaryBefore(s, pos - 1);
-}
-
-size_t nextCharacter(const std::string& s, size_t pos) {
-    if (pos >= s.size()) return s.size();
-    ++pos;
-    while (pos < s.size() && (static_cast<unsigned char>(s[pos]) & 0xc0) == 0x80)
-        ++pos;
-    return pos;
-}
+constexpr LICE_pixel kSelection = LICE_RGBA(48, 112, 192, 255);
+constexpr LICE_pixel kSelectionText = LICE_RGBA(255, 255, 255, 255);
 
 } // namespace
 
@@ -39,10 +30,26 @@ X11TextFieldStyle X11TextFieldStyleFor(const IText* txt) {
     return style;
 }
 
+namespace {
+
+TextEditModel::Rules rulesOf(TextEntryFilter filter) {
+    TextEditModel::Rules rules;
+    rules.accepts = [filter = std::move(filter)](const std::string& s) { return filter.Accepts(s); };
+    return rules;
+}
+
+} // namespace
+
 X11TextField::X11TextField(_XDisplay* display, unsigned long parent, int x, int y, int w, int h,
-                           const X11TextFieldStyle& style, TextEntryFilter filter)
+                           const X11TextFieldStyle& style, TextEntryFilter filter, TextClipboard* clipboard)
     : display(display), x(x), y(y), w(w > 1 ? w : 1), h(h > 1 ? h : 1), style(style),
-      filter(std::move(filter)), canvas(this->w, this->h, style.fontSize > 0 ? style.fontSize : 1) {
+      canvas(this->w, this->h, style.fontSize > 0 ? style.fontSize : 1), model(rulesOf(std::move(filter))),
+      clipboard(clipboard) {
+    const TextEditModel::Align align = style.align == 1   ? TextEditModel::Align::kCentre
+                                       : style.align == 2 ? TextEditModel::Align::kRight
+                                                          : TextEditModel::Align::kLeft;
+    model.SetLayout(X11MeasureWith(canvas.Font()), this->w - 2 * kMargin,
+                    std::max(1, canvas.Font().GetLineHeight()), 1, align);
     X11ErrorTrap trap(display);
     XSetWindowAttributes a{};
     a.event_mask = ExposureMask;
@@ -58,13 +65,21 @@ X11TextField::~X11TextField() {
     XFlush(display);
 }
 
-bool X11TextField::Insert(const std::string& s) {
-    std::string edited = text;
-    edited.insert(caret, s);
-    if (!filter.Accepts(edited)) return false;
-    text = edited;
-    caret += s.size();
-    return true;
+int X11TextField::areaLeft() const {
+    return kMargin;
+}
+
+int X11TextField::areaTop() const {
+    return (h - model.LineHeight()) / 2;
+}
+
+void X11TextField::edited() {
+    if (model.HasSelection() && clipboard &&
+        (offeredStart != model.SelectionStart() || offeredEnd != model.SelectionEnd()))
+        clipboard->Selected(model.SelectedText());
+    offeredStart = model.HasSelection() ? model.SelectionStart() : 0;
+    offeredEnd = model.HasSelection() ? model.SelectionEnd() : 0;
+    Draw();
 }
 
 X11TextField::KeyResult X11TextField::HandleKey(_XEvent* event) {
@@ -72,64 +87,46 @@ X11TextField::KeyResult X11TextField::HandleKey(_XEvent* event) {
     char chars[8];
     KeySym sym = NoSymbol;
     const int n = XLookupString(&k, chars, sizeof chars, &sym, nullptr);
-    std::string edited = text;
-    size_t at = caret;
-    switch (sym) {
-    case XK_Return:
-    case XK_KP_Enter:
-        return KeyResult::kCommit;
-    case XK_Escape:
-        return KeyResult::kCancel;
-    case XK_BackSpace:
-        at = previousCharacter(text, caret);
-        edited.erase(at, caret - at);
-        break;
-    case XK_Delete:
-        edited.erase(caret, nextCharacter(text, caret) - caret);
-        break;
-    case XK_Left:
-        caret = previousCharacter(text, caret);
-        Draw();
-        return KeyResult::kEdited;
-    case XK_Right:
-        caret = nextCharacter(text, caret);
-        Draw();
-        return KeyResult::kEdited;
-    case XK_Home:
-        caret = 0;
-        Draw();
-        return KeyResult::kEdited;
-    case XK_End:
-        caret = text.size();
-        Draw();
-        return KeyResult::kEdited;
-    default: {
-        if (n != 1 || static_cast<unsigned char>(chars[0]) < 0x20 || chars[0] == 0x7f)
-            return KeyResult::kIgnored;
+    if (sym == XK_Return || sym == XK_KP_Enter) return KeyResult::kCommit;
+    if (sym == XK_Escape) return KeyResult::kCancel;
+    const X11TextKey key = X11TextKeyOf(XLookupKeysym(&k, 0), k.state);
+    bool used = true;
+    if (key.kind == X11TextKey::kKey)
+        used = model.Press(key.key, key.modifiers);
+    else if (key.kind == X11TextKey::kCommand)
+        model.Perform(key.command, clipboard);
+    else if (n == 1 && static_cast<unsigned char>(chars[0]) >= 0x20 && chars[0] != 0x7f)
         // XLookupString gives Latin-1; the field holds UTF-8.
-        Insert(X11Canvas::FromLatin1(chars, 1));
-        Draw();
-        return KeyResult::kEdited;
-    }
-    }
-    if (filter.Accepts(edited)) {
-        text = edited;
-        caret = at;
-    }
-    Draw();
+        model.Type(X11Canvas::FromLatin1(chars, 1));
+    else
+        used = false;
+    if (!used) return KeyResult::kIgnored;
+    edited();
     return KeyResult::kEdited;
+}
+
+void X11TextField::Press(int button, int px, int py, unsigned state, unsigned long time) {
+    const int ax = px - x - areaLeft(), ay = py - y - areaTop();
+    if (button == Button1) {
+        const unsigned modifiers = state & ShiftMask ? TextEditModel::kShift : 0u;
+        model.Click(ax, ay, clicks.Press(time, px, py), modifiers);
+        dragging = true;
+    } else if (button == Button2 && clipboard) {
+        model.PasteAt(ax, ay, clipboard->PasteSelected());
+    }
+    edited();
+}
+
+void X11TextField::Drag(int px, int py) {
+    if (!dragging) return;
+    model.Drag(px - x - areaLeft(), py - y - areaTop());
+    edited();
 }
 
 void X11TextField::Draw() {
     canvas.Fill(0, 0, w, h, style.background | 0xff000000u);
-    const unsigned flags = style.align == 1 ? DT_CENTER : style.align == 2 ? DT_RIGHT : DT_LEFT;
-    canvas.Text(text, kMargin, 0, w - 2 * kMargin, h, style.foreground | 0xff000000u, flags);
-    // The caret, after the text before it, placed as the alignment places the whole text.
-    const int whole = canvas.TextWidth(text), before = canvas.TextWidth(text.substr(0, caret));
-    const int room = w - 2 * kMargin;
-    const int start = flags == DT_CENTER  ? kMargin + (room - whole) / 2
-                      : flags == DT_RIGHT ? kMargin + room - whole
-                                          : kMargin;
-    canvas.Fill(start + before, 2, 1, h - 4, style.foreground | 0xff000000u);
+    LICE_SubBitmap area(&canvas.Bitmap(), areaLeft(), areaTop(), w - 2 * kMargin, model.LineHeight());
+    X11DrawTextEdit(&area, model, canvas.Font(),
+                    X11TextColours{style.foreground | 0xff000000u, kSelection, kSelectionText}, true);
     canvas.Put(display, window);
 }

@@ -2,6 +2,7 @@
 
 #include "IControl.h"
 #include "IGraphicsLinux.h"
+#include "X11Clipboard.h"
 #include "X11ErrorTrap.h"
 #include "X11Menu.h"
 #include "X11MessageBox.h"
@@ -107,6 +108,7 @@ std::unique_ptr<X11View> X11View::Open(IGraphicsLinux* graphics, void* parent) {
 
 X11View::X11View(IGraphicsLinux* graphics, std::unique_ptr<X11ViewConnection> connection)
     : graphics(graphics), x(std::move(connection)), input(graphics), thread(std::this_thread::get_id()) {
+    clipboard = std::make_unique<X11Clipboard>(x->display, x->window);
     input.textEntryOpen = [this] { return TextEntryIsOpen(); };
     input.endTextEntry = [this] { EndTextEntry(); };
 }
@@ -127,6 +129,8 @@ X11Owner X11View::Owner() {
     owner.forward = [this](_XEvent* e) { HandleWhileModal(e); };
     owner.shown = modalShown;
     owner.gone = [this] { return closed || x->lost; };
+    owner.modals = &modals;
+    owner.clipboard = clipboard.get();
     return owner;
 }
 
@@ -147,7 +151,8 @@ void X11View::OpenTextEntry(IControl* c, IText* txt, const ViewArea& r, const ch
     const IRECT e = IGraphicsLinux::FromView(r, graphics->Height());
     const X11TextFieldStyle style = X11TextFieldStyleFor(txt);
     const TextEntryFilter filter = TextEntryFilter::For(p, p ? c->textEntryLength : 0);
-    textField = std::make_unique<X11TextField>(x->display, x->window, e.L, e.T, e.W(), e.H(), style, filter);
+    textField = std::make_unique<X11TextField>(x->display, x->window, e.L, e.T, e.W(), e.H(), style, filter,
+                                               clipboard.get());
     editControl = c;
     editParam = p;
     // Every key typed goes into the field, also those an embedder keeps for the host: the field
@@ -364,10 +369,15 @@ void X11View::Handle(void* event) {
         break;
     }
     case ButtonPress: {
+        clipboard->SetTime(e.xbutton.time);
         const bool wheel = e.xbutton.button == Button4 || e.xbutton.button == Button5;
         if (textField && !wheel) {
             // A press in the field stays there; one outside takes the focus from it, which applies it.
-            if (textField->Contains(e.xbutton.x, e.xbutton.y)) break;
+            if (textField->Contains(e.xbutton.x, e.xbutton.y)) {
+                textField->Press(int(e.xbutton.button), e.xbutton.x, e.xbutton.y, e.xbutton.state,
+                                 e.xbutton.time);
+                break;
+            }
             CommitTextEntry();
         }
         if (e.xbutton.button == Button1 || e.xbutton.button == Button3) TakeFocus(e.xbutton.time);
@@ -376,14 +386,23 @@ void X11View::Handle(void* event) {
         break;
     }
     case ButtonRelease:
+        if (textField && textField->Dragging()) {
+            textField->Release();
+            break;
+        }
         ViewInput::X11ToEditor(e.xbutton.x, e.xbutton.y, &ex, &ey);
         input.Release(int(e.xbutton.button), e.xbutton.state, ex, ey);
         break;
     case MotionNotify:
+        if (textField && textField->Dragging()) {
+            textField->Drag(e.xmotion.x, e.xmotion.y);
+            break;
+        }
         ViewInput::X11ToEditor(e.xmotion.x, e.xmotion.y, &ex, &ey);
         input.Move(e.xmotion.state, ex, ey);
         break;
     case KeyPress: {
+        clipboard->SetTime(e.xkey.time);
         if (textField) {
             switch (textField->HandleKey(&e)) {
             case X11TextField::KeyResult::kCommit:
@@ -423,6 +442,10 @@ void X11View::Handle(void* event) {
             e.xclient.data.l[1] == kXEmbedEmbeddedNotify && ::Window(e.xclient.data.l[3]) == x->hostWindow)
             embedder = x->hostWindow;
         break;
+    case SelectionRequest:
+    case SelectionClear:
+        clipboard->Handle(&e);
+        break;
     case DestroyNotify:
         if (e.xdestroywindow.window == x->window) {
             x->window = 0;
@@ -440,6 +463,8 @@ void X11View::HandleWhileModal(void* event) {
     case Expose:
     case ClientMessage:
     case DestroyNotify:
+    case SelectionRequest:
+    case SelectionClear:
         Handle(event);
         break;
     default:

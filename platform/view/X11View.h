@@ -21,6 +21,7 @@ class IGraphicsLinux;
 class X11ErrorTrap;
 struct X11ViewConnection;
 class X11TextField;
+class X11Clipboard;
 
 class X11View : public ViewBackend {
 public:
@@ -99,6 +100,9 @@ private:
     bool closed = false;
     std::thread::id thread;
     std::function<void(const X11Shown&)> modalShown;
+    // The modal windows open over the editor, and the clipboard its text fields copy to.
+    X11ModalStack modals;
+    std::unique_ptr<X11Clipboard> clipboard;
     std::unique_ptr<X11TextField> textField;
     IControl* editControl = nullptr;
     IParam* editParam = nullptr;

@@ -24,11 +24,23 @@ bool userFileExists(const std::string& relative) {
 // A user at the dialog through the session the X11 window uses, without a window.
 struct SessionBackend : DialogBackend {
     std::function<void(HWND, DialogSession&)> act;
+    TextClipboard* clipboard = nullptr;
     void RunModal(HWND dialog) override {
-        DialogSession session(dialog);
+        DialogSession session(dialog, clipboard);
         act(dialog, session);
     }
 };
+
+// A press of the main button in an edit, on the character boundary at position of its line.
+void clickAt(DialogSession& s, HWND edit, std::size_t line, std::size_t position, int clickCount = 1,
+             unsigned modifiers = 0) {
+    int x, y, w, h;
+    s.TextArea(edit, &x, &y, &w, &h);
+    const TextEditModel* model = s.Edit(edit);
+    s.Click(x + model->XOf(line, position),
+            y + int(line - std::size_t(model->FirstVisibleLine())) * model->LineHeight() + 2, clickCount,
+            modifiers);
+}
 
 class SaveDialogs : public HalvoEditorTest {
 protected:
@@ -194,7 +206,7 @@ TEST_F(SaveDialogs, TheWindowsKeysAndClicksDriveTheDialog) {
         s.Type("Low");
         s.Press(DialogSession::Key::kCtrlReturn);
         s.Type("and slow");
-        s.Press(DialogSession::Key::kBackspace);
+        s.Press(TextEditModel::Key::kBackspace);
         LICE_MemBitmap window(dialog->w, dialog->h);
         s.Paint(&window);
         EXPECT_TRUE(LICE_WritePNG("save-dialog.png", &window, false));
@@ -219,6 +231,82 @@ TEST_F(SaveDialogs, TheWindowsKeysAndClicksDriveTheDialog) {
     };
     EXPECT_EQ(plug->showSaveCMPresetDialog(), IDOK);
     EXPECT_EQ(plug->getChordMemoryPresetBox()->getShownName(), "Open Fifths");
+    SetDialogBackend(view, &dialogs);
+}
+
+// A name is mended in the middle, a long description wraps and scrolls, and text goes through the
+// clipboard: the edits act as desktop text fields.
+TEST_F(SaveDialogs, EditsHaveACaretASelectionAndAClipboard) {
+    PresetFile::fillField(plug->presetName, Halvo::kPresetNameSize, "Bassline One");
+    PresetFile::fillField(plug->presetDescription, Halvo::kPresetDescriptionSize, "Low");
+    SessionBackend user;
+    MemoryClipboard clipboard;
+    user.clipboard = &clipboard;
+    SetDialogBackend(view, &user);
+    // A long first line, then short ones.
+    const std::string longLine =
+        "A slow walking bass that climbs the chord tones and falls back on the root "
+        "every other bar, best with a short gate\nKey: C minor\nTempo: 90\nHold: off";
+    user.act = [&](HWND dialog, DialogSession& s) {
+        HWND name = GetDlgItem(dialog, IDC_PRESET_NAME), author = GetDlgItem(dialog, IDC_PRESET_AUTHOR);
+        HWND description = GetDlgItem(dialog, IDC_PRESET_DESCRIPTION);
+        // Tab selects the whole name, which is offered as the selection.
+        s.Press(DialogSession::Key::kTab);
+        EXPECT_EQ(s.Edit(name)->SelectedText(), "Bassline One");
+        EXPECT_EQ(clipboard.primary, "Bassline One");
+        // A click before "One", Shift+End, and typing over it.
+        clickAt(s, name, 0, 9);
+        EXPECT_EQ(s.Edit(name)->Caret(), 9u);
+        s.Press(TextEditModel::Key::kEnd, TextEditModel::kShift);
+        s.Type("Two");
+        EXPECT_EQ(name->text, "Bassline Two");
+        // A double click selects a word, Ctrl+C copies it, and Ctrl+V puts it in another field.
+        clickAt(s, name, 0, 2, 1);
+        clickAt(s, name, 0, 2, 2);
+        EXPECT_EQ(s.Edit(name)->SelectedText(), "Bassline");
+        s.Perform(TextCommand::kCopy);
+        EXPECT_EQ(clipboard.clipboard, "Bassline");
+        s.Press(DialogSession::Key::kTab);
+        s.Perform(TextCommand::kPaste);
+        EXPECT_EQ(author->text, "Bassline");
+        // A middle click pastes the selection where it clicks.
+        clipboard.primary = "Halvo ";
+        int x, y, w, h;
+        s.TextArea(author, &x, &y, &w, &h);
+        s.MiddleClick(x, y + 2);
+        EXPECT_EQ(author->text, "Halvo Bassline");
+        // A long line wraps at the field's width, and the field scrolls to show the caret's line.
+        s.Press(DialogSession::Key::kTab);
+        EXPECT_EQ(s.Focus(), description);
+        s.Type(longLine);
+        const TextEditModel* text = s.Edit(description);
+        EXPECT_EQ(description->text, longLine);
+        EXPECT_GT(text->Lines().size(), std::size_t(text->VisibleLines()))
+            << "it wraps into more lines than show";
+        EXPECT_EQ(text->CaretLine(), text->Lines().size() - 1);
+        EXPECT_GT(text->FirstVisibleLine(), 0) << "scrolled to the caret";
+        for (const TextEditModel::Line& line : text->Lines())
+            EXPECT_LE(text->XOf(0, line.end) - text->XOf(0, line.begin), w + 1);
+        s.Press(TextEditModel::Key::kHome, TextEditModel::kControl);
+        EXPECT_EQ(text->FirstVisibleLine(), 0);
+        s.Press(TextEditModel::Key::kDown, TextEditModel::kShift);
+        s.Press(TextEditModel::Key::kDown, TextEditModel::kShift);
+        LICE_MemBitmap window(dialog->w, dialog->h);
+        s.Paint(&window);
+        EXPECT_TRUE(LICE_WritePNG("save-dialog-editing.png", &window, false));
+        // Cut and pasted back whole.
+        s.Perform(TextCommand::kSelectAll);
+        s.Perform(TextCommand::kCut);
+        EXPECT_EQ(description->text, "");
+        EXPECT_EQ(clipboard.clipboard, longLine);
+        s.Perform(TextCommand::kPaste);
+        s.Press(DialogSession::Key::kReturn);
+    };
+    EXPECT_EQ(plug->showSavePresetDialog(), IDOK);
+    EXPECT_EQ(std::string(plug->presetName), "Bassline Two");
+    EXPECT_EQ(std::string(plug->presetAuthor), "Halvo Bassline");
+    EXPECT_EQ(std::string(plug->presetDescription), longLine);
+    EXPECT_TRUE(userFileExists("1 bass/Bassline Two.k2z"));
     SetDialogBackend(view, &dialogs);
 }
 

@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -16,13 +15,6 @@ namespace {
 
 class DialogsAboveTheHost : public EditorOnADesk {
 protected:
-    // Where a window lies in the window manager's stacking list, bottom first; -1 when absent.
-    int stackedAt(unsigned long window) const {
-        const std::vector<unsigned long> stack = user->stacking();
-        const auto at = std::find(stack.begin(), stack.end(), window);
-        return at == stack.end() ? -1 : int(at - stack.begin());
-    }
-
     // Each save dialog names the host's top-level window, which the window manager manages, as
     // the window it is transient for; Escape closes it.
     void eachSaveDialogIsTransientForTheHostsWindow() {

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
@@ -20,6 +21,7 @@
 #include <string>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 // Who gives the host's window the keyboard focus.
 enum class Desk { kHostFocus, kOpenbox, kXfwm4 };
@@ -123,6 +125,13 @@ protected:
     bool letTheHostRun(int rounds = 3) {
         const int until = turns + rounds;
         return waitFor([&] { return turns >= until; }, kShowMs);
+    }
+
+    // Where a window lies in the window manager's stacking list, bottom first; -1 when absent.
+    int stackedAt(unsigned long window) const {
+        const std::vector<unsigned long> stack = user->stacking();
+        const auto at = std::find(stack.begin(), stack.end(), window);
+        return at == stack.end() ? -1 : int(at - stack.begin());
     }
 
     double lane() const {

@@ -139,7 +139,10 @@ void XUser::typeWith(const std::string& modifierName, const std::string& keysymN
 
 void XUser::typeText(const std::string& text) {
     for (char c : text)
-        type(c == ' ' ? std::string("space") : std::string(1, c));
+        if (c >= 'A' && c <= 'Z')
+            typeWith("Shift_L", std::string(1, char(c - 'A' + 'a')));
+        else
+            type(c == ' ' ? std::string("space") : std::string(1, c));
 }
 
 unsigned long XUser::focus() const {
@@ -193,6 +196,13 @@ unsigned long XUser::transientFor(unsigned long window) const {
 
 bool XUser::managed(unsigned long window) const {
     return x->display && x->property(window, "WM_STATE");
+}
+
+bool XUser::inState(unsigned long window, const std::string& state) const {
+    std::vector<unsigned long> states;
+    if (!x->display || !x->property(window, "_NET_WM_STATE", &states)) return false;
+    const Atom wanted = XInternAtom(x->display, state.c_str(), False);
+    return std::find(states.begin(), states.end(), wanted) != states.end();
 }
 
 std::vector<unsigned long> XUser::stacking() const {

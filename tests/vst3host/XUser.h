@@ -26,7 +26,7 @@ public:
     void type(const std::string& keysymName);
     // Holds a modifier key ("Control_L") down while it types a key ("s").
     void typeWith(const std::string& modifierName, const std::string& keysymName);
-    // Types each character of text (letters, digits and space), unshifted.
+    // Types each character of text (letters, digits and space), capitals with Shift.
     void typeText(const std::string& text);
 
     // The window that has the keyboard focus.
@@ -45,6 +45,8 @@ public:
     unsigned long transientFor(unsigned long window) const;
     // Whether a window manager manages window (it holds WM_STATE).
     bool managed(unsigned long window) const;
+    // Whether window's _NET_WM_STATE holds the state named ("_NET_WM_STATE_MODAL").
+    bool inState(unsigned long window, const std::string& state) const;
     // The windows the window manager manages, bottom first (_NET_CLIENT_LIST_STACKING).
     std::vector<unsigned long> stacking() const;
     // Waits until the window manager has handled everything the user did so far (it answers a

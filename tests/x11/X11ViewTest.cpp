@@ -8,7 +8,10 @@
 #include "X11View.h"
 #include "lice/lice.h"
 
+#include <atomic>
 #include <thread>
+
+#include "SelectionPeer.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -667,6 +670,50 @@ TEST_F(X11ViewTest, ATextFieldIsAChildOverThePromptRectangleInTheStylesColours) 
     SendKey(XK_Return, 0);
     Deliver();
     EXPECT_EQ(plug.log.back(), "left text Hi!");
+}
+
+// The editor's text field edits as a desktop field does: keys move the caret and select, a click
+// puts the caret where it lands, and the clipboard is X11's, shared with other programs.
+TEST_F(X11ViewTest, ATextFieldHasACaretASelectionAndTheDesktopsClipboard) {
+    IText style(12, IColor(255, 0, 0, 0), "Arial", IText::kStyleNormal, IText::kAlignNear);
+    IRECT r = left->rect;
+    g->CreateTextEntry(left, &style, &r, "", nullptr);
+    ASSERT_TRUE(view->TextEntryIsOpen());
+    for (KeySym key : {XK_b, XK_a, XK_s, XK_s, XK_space, XK_o, XK_n, XK_e})
+        SendKey(key, 0);
+    // Ctrl+Left to the start of "one", Shift+Ctrl+Right over it, Ctrl+C.
+    SendKey(XK_Left, ControlMask);
+    SendKey(XK_Right, ControlMask | ShiftMask);
+    SendKey(XK_c, ControlMask);
+    Deliver();
+    EXPECT_EQ(SelectionPeer::owner("CLIPBOARD"), view->Window());
+    EXPECT_EQ(SelectionPeer::owner("PRIMARY"), view->Window()) << "a selection is offered as PRIMARY";
+    // Another program asks while the editor's loop runs.
+    std::string copied, selected;
+    std::atomic<bool> asked{false};
+    std::thread other([&] {
+        copied = SelectionPeer::ask("CLIPBOARD");
+        selected = SelectionPeer::ask("PRIMARY");
+        asked = true;
+    });
+    while (!asked)
+        view->WaitAndDrain(10);
+    other.join();
+    EXPECT_EQ(copied, "one");
+    EXPECT_EQ(selected, "one");
+
+    // Another program's Latin-1 text, pasted over the selection: the field holds UTF-8.
+    SelectionPeer peer;
+    ASSERT_TRUE(peer.offer("CLIPBOARD", "caf\xe9", true));
+    SendKey(XK_v, ControlMask);
+    // A click before "bass" (the field's left edge), then typing there.
+    SendButton(ButtonPress, Button1, left->rect.L + 2, left->rect.T + 10, 5000);
+    SendButton(ButtonRelease, Button1, left->rect.L + 2, left->rect.T + 10, 5000, Button1Mask);
+    SendKey(XK_x, 0);
+    SendKey(XK_Return, 0);
+    Deliver();
+    EXPECT_FALSE(view->TextEntryIsOpen());
+    EXPECT_EQ(plug.log.back(), "left text xbass caf\xC3\xA9");
 }
 
 TEST_F(X11ViewTest, AMessageBoxAnswersTheButtonPressed) {
