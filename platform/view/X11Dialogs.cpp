@@ -471,7 +471,7 @@ void X11Dialogs::RunModal(HWND dialog) {
     XSetWMNormalHints(d, window, &hints);
     XSelectInput(d, window,
                  ExposureMask | KeyPressMask | ButtonPressMask | ButtonReleaseMask | Button1MotionMask |
-                     StructureNotifyMask);
+                     StructureNotifyMask | FocusChangeMask);
     XMapRaised(d, window);
 
     DialogSession session(dialog, owner.clipboard);
@@ -519,7 +519,7 @@ void X11Dialogs::RunModal(HWND dialog) {
                 plain.state &= ~unsigned(ControlMask);
                 const int n = XLookupString(&plain, chars, sizeof chars, &sym, nullptr);
                 DialogSession::Key key;
-                const X11TextKey text = X11TextKeyOf(XLookupKeysym(&e.xkey, 0), e.xkey.state);
+                const X11TextKey text = X11TextKeyOf(sym, e.xkey.state);
                 if (dialogKeyOf(sym, e.xkey.state, &key))
                     session.Press(key);
                 else if (text.kind == X11TextKey::kKey)

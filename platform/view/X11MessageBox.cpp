@@ -110,7 +110,8 @@ int X11ShowMessageBox(const X11Owner& owner, const char* text, const char* capti
     const int y = std::max(0, std::min(oy + (a.height - H) / 2, DisplayHeight(d, screen) - H));
 
     XSetWindowAttributes wa{};
-    wa.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | KeyPressMask | StructureNotifyMask;
+    wa.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | KeyPressMask | StructureNotifyMask |
+                    FocusChangeMask;
     Window box = XCreateWindow(d, DefaultRootWindow(d), x, y, unsigned(W), unsigned(H), 0, CopyFromParent,
                                InputOutput, CopyFromParent, CWEventMask, &wa);
     XStoreName(d, box, captionText.empty() ? "Quilo" : captionText.c_str());

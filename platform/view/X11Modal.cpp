@@ -204,6 +204,10 @@ void X11RunModalWindow(const X11Owner& owner, const X11ModalStack::Layer& layer,
         if (const X11ModalStack::Layer* below = modals ? modals->Waiting(e.xany.window) : nullptr) {
             if (e.type == Expose && e.xexpose.count == 0 && below->redraw) below->redraw();
             if (e.type == ButtonPress) X11Activate(d, layer.window, e.xbutton.time);
+            // The window manager gave it the keyboard (a click on the host's window, whose modal
+            // window it is): this one takes it back.
+            if (e.type == FocusIn && e.xfocus.mode == NotifyNormal && e.xfocus.detail != NotifyPointer)
+                X11Activate(d, layer.window, modals->userTime);
             // Everything else waits with the window below: it answers nothing until this one ends.
             return true;
         }
@@ -304,6 +308,8 @@ X11TextKey X11TextKeyOf(unsigned long keysym, unsigned state) {
         break;
     }
     if (!control || shift) return k;
+    // Caps Lock gives the capital's symbol.
+    if (keysym >= XK_A && keysym <= XK_Z) keysym += XK_a - XK_A;
     switch (keysym) {
     case XK_a:
         return command(TextCommand::kSelectAll);

@@ -147,7 +147,8 @@ struct X11TextKey {
     unsigned modifiers = 0;
     TextCommand command = TextCommand::kSelectAll;
 };
-// keysym: the key's unshifted symbol (XLookupKeysym's index 0); state: the event's modifiers.
+// keysym: the key's symbol as XLookupString gives it (so a keypad digit with Num Lock is a digit);
+// state: the event's modifiers.
 X11TextKey X11TextKeyOf(unsigned long keysym, unsigned state);
 
 // How a model measures text drawn with font: the width of its Latin-1 form, as X11Canvas draws it.

@@ -89,7 +89,7 @@ X11TextField::KeyResult X11TextField::HandleKey(_XEvent* event) {
     const int n = XLookupString(&k, chars, sizeof chars, &sym, nullptr);
     if (sym == XK_Return || sym == XK_KP_Enter) return KeyResult::kCommit;
     if (sym == XK_Escape) return KeyResult::kCancel;
-    const X11TextKey key = X11TextKeyOf(XLookupKeysym(&k, 0), k.state);
+    const X11TextKey key = X11TextKeyOf(sym, k.state);
     bool used = true;
     if (key.kind == X11TextKey::kKey)
         used = model.Press(key.key, key.modifiers);

@@ -1,6 +1,7 @@
 // The question Quilo.vst3's save dialog asks before it overwrites a preset belongs to that
 // dialog: it is transient for the dialog and modal, a click on the dialog or on the editor leaves
-// it above the dialog with the keyboard, and when it closes the keyboard goes back to the dialog.
+// it above the dialog with the keyboard, so does a click on the host window's title bar, and when
+// it closes the keyboard goes back to the dialog.
 // Under openbox and under Xfce's xfwm4, in a plain host's window and in an XEmbed embedder as
 // GTK's socket is (Ardour's).
 #include "EditorOnADesk.h"
@@ -17,6 +18,8 @@
 namespace {
 
 constexpr const char* kQuestion = "File exists!";
+// Above the host's window by this many pixels lies the title bar its window manager gives it.
+constexpr int kIntoTheTitleBar = 8;
 // Longer than the editor's double-click time.
 constexpr std::chrono::milliseconds kAfterADoubleClick(500);
 
@@ -36,6 +39,8 @@ protected:
         // dialog, and holding the keyboard.
         bool aboveAfterDialogClick = false, focusedAfterDialogClick = false;
         bool aboveAfterEditorClick = false, focusedAfterEditorClick = false;
+        // After a click on the title bar the window manager puts on the host's window.
+        bool aboveAfterTitleClick = false, focusedAfterTitleClick = false;
         // After Escape: the question gone, and the save dialog holding the keyboard.
         bool gone = false, dialogFocusedAfter = false;
     };
@@ -93,6 +98,8 @@ protected:
         clickLeavesTheQuestionOnTop(&s.aboveAfterDialogClick, &s.focusedAfterDialogClick);
         user->pointAt(editorWindow, kBackgroundX, kBackgroundY);
         clickLeavesTheQuestionOnTop(&s.aboveAfterEditorClick, &s.focusedAfterEditorClick);
+        user->pointAt(editor->window.topLevel(), kEditorWidth / 2, -kIntoTheTitleBar);
+        clickLeavesTheQuestionOnTop(&s.aboveAfterTitleClick, &s.focusedAfterTitleClick);
         user->type("Escape");
         s.gone = waitFor([&] { return user->windowNamed(kQuestion) == 0; }, kCloseMs);
         s.dialogFocusedAfter = waitFor([&] { return user->focus() == s.dialog; }, kShowMs);
@@ -107,6 +114,9 @@ protected:
         EXPECT_TRUE(s.focusedAfterDialogClick) << "and with the keyboard";
         EXPECT_TRUE(s.aboveAfterEditorClick) << "a click on the editor leaves the question above the dialog";
         EXPECT_TRUE(s.focusedAfterEditorClick) << "and with the keyboard";
+        EXPECT_TRUE(s.aboveAfterTitleClick)
+            << "a click on the host's title bar leaves the question above the dialog";
+        EXPECT_TRUE(s.focusedAfterTitleClick) << "and with the keyboard";
         EXPECT_TRUE(s.gone) << "Escape closes the question";
         EXPECT_TRUE(s.dialogFocusedAfter) << "the keyboard goes back to the save dialog";
     }

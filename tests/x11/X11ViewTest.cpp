@@ -710,10 +710,12 @@ TEST_F(X11ViewTest, ATextFieldHasACaretASelectionAndTheDesktopsClipboard) {
     SendButton(ButtonPress, Button1, left->rect.L + 2, left->rect.T + 10, 5000);
     SendButton(ButtonRelease, Button1, left->rect.L + 2, left->rect.T + 10, 5000, Button1Mask);
     SendKey(XK_x, 0);
+    // A keypad digit with Num Lock types the digit; it moves nothing.
+    SendKey(XK_KP_Left, Mod2Mask);
     SendKey(XK_Return, 0);
     Deliver();
     EXPECT_FALSE(view->TextEntryIsOpen());
-    EXPECT_EQ(plug.log.back(), "left text xbass caf\xC3\xA9");
+    EXPECT_EQ(plug.log.back(), "left text x4bass caf\xC3\xA9");
 }
 
 TEST_F(X11ViewTest, AMessageBoxAnswersTheButtonPressed) {
