@@ -184,6 +184,8 @@ void X11Clipboard::answer(_XEvent* event) {
         reply.xselection.property = property;
     }
     XSendEvent(display, r.requestor, False, NoEventMask, &reply);
-    // A requestor gone meanwhile gets nothing; the trap keeps its error here.
+    // A requestor gone meanwhile gets nothing; its error is reported in this trap, not in the one
+    // of a modal window around it.
+    XSync(display, False);
     trap.Finish();
 }

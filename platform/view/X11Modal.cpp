@@ -258,7 +258,9 @@ void X11Activate(_XDisplay* d, unsigned long window, unsigned long time) {
     // Without a window manager nobody answers that: the window is raised and focused here.
     XRaiseWindow(d, window);
     XSetInputFocus(d, window, RevertToParent, CurrentTime);
-    XFlush(d);
+    // A window that went meanwhile fails here, in this trap, not in the one of the modal window
+    // around it, whose answer would count as lost.
+    XSync(d, False);
 }
 
 X11TextKey X11TextKeyOf(unsigned long keysym, unsigned state) {

@@ -7,7 +7,9 @@
 #include "XvfbServer.h"
 #include "iplug/EditorFixture.h"
 
+#include "X11Clipboard.h"
 #include "X11ErrorTrap.h"
+#include "X11Modal.h"
 #include "X11View.h"
 
 #include <atomic>
@@ -65,6 +67,42 @@ TEST(X11ErrorTrap, KeepsItsConnectionsErrorsAndPassesOthersToTheHost) {
     XCloseDisplay(host);
     EXPECT_FALSE(lost);
     EXPECT_EQ(HostErrorHandlers::ioErrors, 0);
+}
+
+// What a modal window does on behalf of others while it waits (handing a window the keyboard,
+// answering a selection request) keeps a failure to itself: the trap of the modal window around
+// it, whose failure would lose the user's answer, sees none.
+TEST(X11ErrorTrap, AModalWindowsErrandsForAWindowGoneFailInTheirOwnTrap) {
+    XvfbServer server;
+    if (!server.Running()) GTEST_SKIP() << "no X server could be started";
+    HostErrorHandlers handlers;
+    Display* host = XOpenDisplay(nullptr);
+    ASSERT_NE(host, nullptr);
+    std::atomic<bool> lost{false};
+    Display* ours = X11OpenConnection(&lost);
+    ASSERT_NE(ours, nullptr);
+    const Window gone = X11MissingWindow(host);
+    const Window owner = XCreateSimpleWindow(ours, DefaultRootWindow(ours), 0, 0, 10, 10, 0, 0, 0);
+    X11Clipboard clipboard(ours, owner);
+    clipboard.Copy("text");
+    ASSERT_TRUE(clipboard.OwnsClipboard());
+    {
+        X11ErrorTrap modal(ours);
+        X11Activate(ours, gone, CurrentTime);
+        XEvent request{};
+        request.xselectionrequest.type = SelectionRequest;
+        request.xselectionrequest.owner = owner;
+        request.xselectionrequest.requestor = gone;
+        request.xselectionrequest.selection = XInternAtom(ours, "CLIPBOARD", False);
+        request.xselectionrequest.target = XInternAtom(ours, "UTF8_STRING", False);
+        request.xselectionrequest.property = XInternAtom(ours, "PASTED", False);
+        EXPECT_TRUE(clipboard.Handle(reinterpret_cast<_XEvent*>(&request)));
+        XSync(ours, False);
+        EXPECT_TRUE(modal.Finish());
+    }
+    EXPECT_EQ(HostErrorHandlers::errors, 0);
+    XCloseDisplay(ours);
+    XCloseDisplay(host);
 }
 
 class X11ViewErrorTest : public ::testing::Test {
