@@ -481,6 +481,18 @@ void TextEditModel::moveTo(std::size_t position, bool extend, bool keepGoalX, bo
     scrollToCaret();
 }
 
+void SelectionOffer::Update(const TextEditModel& edited, TextClipboard* clipboard) {
+    if (!edited.HasSelection()) {
+        field = nullptr;
+        return;
+    }
+    if (field == &edited && start == edited.SelectionStart() && end == edited.SelectionEnd()) return;
+    field = &edited;
+    start = edited.SelectionStart();
+    end = edited.SelectionEnd();
+    if (clipboard) clipboard->Selected(edited.SelectedText());
+}
+
 int ClickCounter::Press(unsigned long timeMs, int x, int y) {
     // Unsigned subtraction keeps the interval right across the clock's wraparound.
     const bool near = std::abs(static_cast<long long>(x) - lastX) <= kDoubleClickDistance &&

@@ -189,6 +189,19 @@ public:
     virtual std::string PasteSelected() = 0;
 };
 
+// Offers a field's selection to a clipboard's Selected once each time it changes, as desktop
+// fields offer theirs; a window with several fields keeps one for all of them.
+class SelectionOffer {
+public:
+    // After a change to field: its selection, when it has a new one.
+    void Update(const TextEditModel& field, TextClipboard* clipboard);
+
+private:
+    // The selection offered last: its field and ends (no field: none).
+    const TextEditModel* field = nullptr;
+    std::size_t start = 0, end = 0;
+};
+
 // A TextClipboard that keeps both texts in memory.
 class MemoryClipboard : public TextClipboard {
 public:

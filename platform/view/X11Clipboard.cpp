@@ -38,10 +38,11 @@ Bool selectionEventFor(Display*, XEvent* e, XPointer arg) {
 
 } // namespace
 
-X11Clipboard::X11Clipboard(_XDisplay* display, unsigned long window) : display(display), window(window) {}
+X11Clipboard::X11Clipboard(_XDisplay* display, unsigned long window, const unsigned long* userTime)
+    : display(display), window(window), userTime(userTime) {}
 
-void X11Clipboard::SetTime(unsigned long t) {
-    if (t) time = t;
+unsigned long X11Clipboard::time() const {
+    return userTime && *userTime ? *userTime : CurrentTime;
 }
 
 void X11Clipboard::Copy(const std::string& utf8) {
@@ -66,10 +67,10 @@ void X11Clipboard::own(unsigned long selection, Offer& offer, const std::string&
     // A selection we hold already just offers the new text.
     if (offer.owned) return;
     X11ErrorTrap trap(display);
-    XSetSelectionOwner(display, selection, window, time ? time : CurrentTime);
+    XSetSelectionOwner(display, selection, window, time());
     // The server refuses a time older than the current owner's, which only asking tells.
     offer.owned = XGetSelectionOwner(display, selection) == window;
-    offer.since = time;
+    offer.since = time();
     if (!trap.Finish()) offer.owned = false;
 }
 
@@ -87,7 +88,7 @@ std::string X11Clipboard::fetch(unsigned long selection, Offer& offer) {
     // UTF-8 first; an owner that has none may still have Latin-1 text.
     for (const Atom target : {utf8, Atom(XA_STRING)}) {
         XDeleteProperty(display, window, property);
-        XConvertSelection(display, selection, target, property, window, time ? time : CurrentTime);
+        XConvertSelection(display, selection, target, property, window, time());
         XFlush(display);
         Waiting waiting{window, selection};
         XEvent e;

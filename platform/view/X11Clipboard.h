@@ -20,8 +20,10 @@ public:
     // A pasted text is read up to this many bytes; the fields take far less.
     static constexpr long kMaxPasteBytes = 64 * 1024;
 
-    // window: the editor's window, which owns the selections and receives pasted text.
-    X11Clipboard(_XDisplay* display, unsigned long window);
+    // window: the editor's window, which owns the selections and receives pasted text; userTime:
+    // the server time of the user's latest key or button event, kept by the view, at which
+    // selections are taken and asked for (null: the server's time when it gets the request).
+    X11Clipboard(_XDisplay* display, unsigned long window, const unsigned long* userTime = nullptr);
     X11Clipboard(const X11Clipboard&) = delete;
     X11Clipboard& operator=(const X11Clipboard&) = delete;
 
@@ -30,9 +32,6 @@ public:
     void Selected(const std::string& utf8) override;
     std::string PasteSelected() override;
 
-    // The server time of the user's latest key or button event: selections are taken, and asked
-    // for, at that time.
-    void SetTime(unsigned long time);
     // Whether the event is a request for, or the loss of, one of the window's selections; it is
     // then handled: a request is answered (or refused, with no property), a loss noted.
     bool Handle(_XEvent* event);
@@ -51,9 +50,11 @@ private:
     void own(unsigned long selection, Offer& offer, const std::string& utf8);
     std::string fetch(unsigned long selection, Offer& offer);
     void answer(_XEvent* request);
+    // The user's time, or CurrentTime.
+    unsigned long time() const;
 
     _XDisplay* display;
     unsigned long window;
-    unsigned long time = 0;
+    const unsigned long* userTime;
     Offer clipboard, primary;
 };

@@ -6,7 +6,6 @@
 #include "X11View.h"
 #include "lice/lice.h"
 #include "lice/lice_text.h"
-#include "wdlstring.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -123,18 +122,7 @@ void DialogSession::edited(HWND control) {
     const TextEditModel* model = Edit(control);
     if (!model) return;
     control->text = model->Text();
-    // A selection is offered once each time it changes, as desktop fields offer theirs.
-    if (!model->HasSelection()) {
-        offeredIn = nullptr;
-        return;
-    }
-    if (offeredIn == control && offeredStart == model->SelectionStart() &&
-        offeredEnd == model->SelectionEnd())
-        return;
-    offeredIn = control;
-    offeredStart = model->SelectionStart();
-    offeredEnd = model->SelectionEnd();
-    if (clipboard) clipboard->Selected(model->SelectedText());
+    offer.Update(*model, clipboard);
 }
 
 HWND DialogSession::defaultButton() const {
@@ -187,23 +175,29 @@ void DialogSession::Click(int x, int y, int clickCount, unsigned modifiers) {
             return;
         }
     }
-    for (std::size_t i = 0; i < tabOrder.size(); ++i) {
-        HWND c = tabOrder[i];
-        if (x < c->x || x >= c->x + c->w || y < c->y || y >= c->y + c->h) continue;
-        focus = static_cast<int>(i);
-        if (c->kind == DialogControlKind::kButton) {
-            press(c);
-        } else if (c->kind == DialogControlKind::kDropDown) {
-            listOpen = !listOpen && !c->strings.empty();
-        } else if (TextEditModel* model = editOf(c)) {
-            int ax, ay, aw, ah;
-            TextArea(c, &ax, &ay, &aw, &ah);
-            model->Click(x - ax, y - ay, clickCount, modifiers);
-            dragging = c;
-            edited(c);
-        }
-        return;
+    const int at = controlAt(x, y);
+    if (at < 0) return;
+    focus = at;
+    HWND c = tabOrder[static_cast<std::size_t>(at)];
+    if (c->kind == DialogControlKind::kButton) {
+        press(c);
+    } else if (c->kind == DialogControlKind::kDropDown) {
+        listOpen = !listOpen && !c->strings.empty();
+    } else if (TextEditModel* model = editOf(c)) {
+        int ax, ay, aw, ah;
+        TextArea(c, &ax, &ay, &aw, &ah);
+        model->Click(x - ax, y - ay, clickCount, modifiers);
+        dragging = c;
+        edited(c);
     }
+}
+
+int DialogSession::controlAt(int x, int y) const {
+    for (std::size_t i = 0; i < tabOrder.size(); ++i) {
+        const HWND c = tabOrder[i];
+        if (x >= c->x && x < c->x + c->w && y >= c->y && y < c->y + c->h) return static_cast<int>(i);
+    }
+    return -1;
 }
 
 void DialogSession::Drag(int x, int y) {
@@ -218,19 +212,16 @@ void DialogSession::Drag(int x, int y) {
 
 void DialogSession::MiddleClick(int x, int y) {
     dragging = nullptr;
-    for (std::size_t i = 0; i < tabOrder.size(); ++i) {
-        HWND c = tabOrder[i];
-        if (x < c->x || x >= c->x + c->w || y < c->y || y >= c->y + c->h) continue;
-        TextEditModel* model = editOf(c);
-        if (!model) return;
-        listOpen = false;
-        focus = static_cast<int>(i);
-        int ax, ay, aw, ah;
-        TextArea(c, &ax, &ay, &aw, &ah);
-        if (clipboard) model->PasteAt(x - ax, y - ay, clipboard->PasteSelected());
-        edited(c);
-        return;
-    }
+    const int at = controlAt(x, y);
+    HWND c = at < 0 ? nullptr : tabOrder[static_cast<std::size_t>(at)];
+    TextEditModel* model = editOf(c);
+    if (!model) return;
+    listOpen = false;
+    focus = at;
+    int ax, ay, aw, ah;
+    TextArea(c, &ax, &ay, &aw, &ah);
+    if (clipboard) model->PasteAt(x - ax, y - ay, clipboard->PasteSelected());
+    edited(c);
 }
 
 void DialogSession::Press(Key key) {
@@ -440,11 +431,6 @@ bool dialogKeyOf(KeySym sym, unsigned state, DialogSession::Key* key) {
     }
 }
 
-unsigned modifiersOf(unsigned state) {
-    return (state & ShiftMask ? TextEditModel::kShift : 0u) |
-           (state & ControlMask ? TextEditModel::kControl : 0u);
-}
-
 // The dialog's window on the editor's own connection, its events handled in the editor's nested
 // loop: the editor keeps drawing and ticking behind it, and the dialog ends with the editor.
 void X11Dialogs::RunModal(HWND dialog) {
@@ -498,7 +484,7 @@ void X11Dialogs::RunModal(HWND dialog) {
                 if (e.xbutton.button == Button1)
                     session.Click(e.xbutton.x, e.xbutton.y,
                                   clicks.Press(e.xbutton.time, e.xbutton.x, e.xbutton.y),
-                                  modifiersOf(e.xbutton.state));
+                                  X11TextModifiers(e.xbutton.state));
                 else if (e.xbutton.button == Button2)
                     session.MiddleClick(e.xbutton.x, e.xbutton.y);
                 if (!dialog->ended) present();

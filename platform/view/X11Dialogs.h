@@ -62,6 +62,8 @@ public:
 
 private:
     void press(HWND button);
+    // The position in the tab order of the control at (x, y), or -1.
+    int controlAt(int x, int y) const;
     void moveFocus(int step);
     HWND defaultButton() const;
     // The height of a drop-down's box as drawn: one line of text with its padding, at most the
@@ -85,9 +87,7 @@ private:
     HWND dragging = nullptr;
     std::unique_ptr<LICE_CachedFont> font;
     std::vector<std::pair<HWND, std::unique_ptr<TextEditModel>>> edits;
-    // The selection last offered to the clipboard: its edit and ends.
-    HWND offeredIn = nullptr;
-    std::size_t offeredStart = 0, offeredEnd = 0;
+    SelectionOffer offer;
 };
 
 // The X11 backend of the dialogs owned by an X11 view (owner is a ViewBackend); null for any

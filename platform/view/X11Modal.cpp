@@ -1,6 +1,5 @@
 #include "X11Modal.h"
 
-#include "X11Clipboard.h"
 #include "X11ErrorTrap.h"
 
 #include <X11/Xatom.h>
@@ -12,22 +11,13 @@
 #include <chrono>
 #include <poll.h>
 
-namespace {
-
-// The time of a key or button event of the user's, which the window manager judges our requests
-// to take the keyboard or a selection by.
-void noteUserTime(const X11Owner& owner, const XEvent& e) {
-    unsigned long time = 0;
-    if (e.type == KeyPress || e.type == KeyRelease)
-        time = e.xkey.time;
-    else if (e.type == ButtonPress || e.type == ButtonRelease)
-        time = e.xbutton.time;
-    if (!time) return;
-    if (owner.modals) owner.modals->userTime = time;
-    if (owner.clipboard) owner.clipboard->SetTime(time);
+// The window manager judges our requests to take the keyboard or a selection by this time.
+unsigned long X11UserTimeOf(const _XEvent* event) {
+    const XEvent& e = *reinterpret_cast<const XEvent*>(event);
+    if (e.type == KeyPress || e.type == KeyRelease) return e.xkey.time;
+    if (e.type == ButtonPress || e.type == ButtonRelease) return e.xbutton.time;
+    return 0;
 }
-
-} // namespace
 
 void X11ModalStack::Pop(unsigned long window) {
     for (std::size_t i = 0; i < layers.size(); ++i)
@@ -61,7 +51,9 @@ void X11RunModal(const X11Owner& owner, const std::function<bool()>& done,
         while (!finished() && XPending(d)) {
             XEvent e;
             XNextEvent(d, &e);
-            noteUserTime(owner, e);
+            if (const unsigned long time = X11UserTimeOf(reinterpret_cast<_XEvent*>(&e));
+                time && owner.userTime)
+                *owner.userTime = time;
             if (!handle(&e) && owner.forward) owner.forward(&e);
         }
         if (Clock::now() >= next) {
@@ -207,7 +199,7 @@ void X11RunModalWindow(const X11Owner& owner, const X11ModalStack::Layer& layer,
             // The window manager gave it the keyboard (a click on the host's window, whose modal
             // window it is): this one takes it back.
             if (e.type == FocusIn && e.xfocus.mode == NotifyNormal && e.xfocus.detail != NotifyPointer)
-                X11Activate(d, layer.window, modals->userTime);
+                X11Activate(d, layer.window, owner.userTime ? *owner.userTime : 0);
             // Everything else waits with the window below: it answers nothing until this one ends.
             return true;
         }
@@ -219,7 +211,8 @@ void X11RunModalWindow(const X11Owner& owner, const X11ModalStack::Layer& layer,
     modals->Pop(layer.window);
     // The keyboard goes back where it was before this window came, not where the desktop puts it
     // when a focused window goes.
-    if (const unsigned long below = modals->Top()) X11Activate(d, below, modals->userTime);
+    if (const unsigned long below = modals->Top())
+        X11Activate(d, below, owner.userTime ? *owner.userTime : 0);
 }
 
 unsigned long X11ModalParent(const X11Owner& owner) {
@@ -263,10 +256,15 @@ void X11Activate(_XDisplay* d, unsigned long window, unsigned long time) {
     XSync(d, False);
 }
 
+unsigned X11TextModifiers(unsigned state) {
+    return (state & ShiftMask ? TextEditModel::kShift : 0u) |
+           (state & ControlMask ? TextEditModel::kControl : 0u);
+}
+
 X11TextKey X11TextKeyOf(unsigned long keysym, unsigned state) {
     X11TextKey k;
     const bool shift = state & ShiftMask, control = state & ControlMask;
-    k.modifiers = (shift ? TextEditModel::kShift : 0u) | (control ? TextEditModel::kControl : 0u);
+    k.modifiers = X11TextModifiers(state);
     const auto key = [&](TextEditModel::Key which) {
         k.kind = X11TextKey::kKey;
         k.key = which;

@@ -55,10 +55,6 @@ public:
     // The layer of window when it lies below the topmost one, else null.
     const Layer* Waiting(unsigned long window) const;
 
-    // The server time of the user's latest key or button event in a modal window, at which one
-    // is handed the keyboard; 0 before any.
-    unsigned long userTime = 0;
-
 private:
     std::vector<Layer> layers;
 };
@@ -81,7 +77,14 @@ struct X11Owner {
     // a nested loop runs; both live as long as the editor's window (null: none).
     X11ModalStack* modals = nullptr;
     X11Clipboard* clipboard = nullptr;
+    // The server time of the user's latest key or button event, which a nested loop keeps up to
+    // date: modal windows take the keyboard, and the clipboard its selections, at that time (null:
+    // none is kept).
+    unsigned long* userTime = nullptr;
 };
+
+// The server time of a key or button event (the user's doing), 0 for any other event.
+unsigned long X11UserTimeOf(const _XEvent* event);
 
 // Runs owner's events until done() is true or the owner's window has gone: handle gets each event and answers
 // whether it was for the modal window; the others go to forward. owner.tick runs every kTickMs meanwhile.
@@ -147,6 +150,8 @@ struct X11TextKey {
     unsigned modifiers = 0;
     TextCommand command = TextCommand::kSelectAll;
 };
+// TextEditModel's modifiers of an X11 event's state: Shift and Control.
+unsigned X11TextModifiers(unsigned state);
 // keysym: the key's symbol as XLookupString gives it (so a keypad digit with Num Lock is a digit);
 // state: the event's modifiers.
 X11TextKey X11TextKeyOf(unsigned long keysym, unsigned state);

@@ -2,7 +2,6 @@
 
 #include "IPlugStructs.h"
 #include "X11ErrorTrap.h"
-#include "wdlstring.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -15,6 +14,12 @@ namespace {
 constexpr int kMargin = 3;
 constexpr LICE_pixel kSelection = LICE_RGBA(48, 112, 192, 255);
 constexpr LICE_pixel kSelectionText = LICE_RGBA(255, 255, 255, 255);
+
+TextEditModel::Rules rulesOf(TextEntryFilter filter) {
+    TextEditModel::Rules rules;
+    rules.accepts = [filter = std::move(filter)](const std::string& s) { return filter.Accepts(s); };
+    return rules;
+}
 
 } // namespace
 
@@ -29,16 +34,6 @@ X11TextFieldStyle X11TextFieldStyleFor(const IText* txt) {
     style.background = LICE_RGBA(bg.R, bg.G, bg.B, 255);
     return style;
 }
-
-namespace {
-
-TextEditModel::Rules rulesOf(TextEntryFilter filter) {
-    TextEditModel::Rules rules;
-    rules.accepts = [filter = std::move(filter)](const std::string& s) { return filter.Accepts(s); };
-    return rules;
-}
-
-} // namespace
 
 X11TextField::X11TextField(_XDisplay* display, unsigned long parent, int x, int y, int w, int h,
                            const X11TextFieldStyle& style, TextEntryFilter filter, TextClipboard* clipboard)
@@ -74,11 +69,7 @@ int X11TextField::areaTop() const {
 }
 
 void X11TextField::edited() {
-    if (model.HasSelection() && clipboard &&
-        (offeredStart != model.SelectionStart() || offeredEnd != model.SelectionEnd()))
-        clipboard->Selected(model.SelectedText());
-    offeredStart = model.HasSelection() ? model.SelectionStart() : 0;
-    offeredEnd = model.HasSelection() ? model.SelectionEnd() : 0;
+    offer.Update(model, clipboard);
     Draw();
 }
 
@@ -108,8 +99,7 @@ X11TextField::KeyResult X11TextField::HandleKey(_XEvent* event) {
 void X11TextField::Press(int button, int px, int py, unsigned state, unsigned long time) {
     const int ax = px - x - areaLeft(), ay = py - y - areaTop();
     if (button == Button1) {
-        const unsigned modifiers = state & ShiftMask ? TextEditModel::kShift : 0u;
-        model.Click(ax, ay, clicks.Press(time, px, py), modifiers);
+        model.Click(ax, ay, clicks.Press(time, px, py), X11TextModifiers(state));
         dragging = true;
     } else if (button == Button2 && clipboard) {
         model.PasteAt(ax, ay, clipboard->PasteSelected());

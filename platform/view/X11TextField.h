@@ -73,6 +73,5 @@ private:
     TextClipboard* clipboard;
     ClickCounter clicks;
     bool dragging = false;
-    // The selection last offered to the clipboard.
-    std::size_t offeredStart = 0, offeredEnd = 0;
+    SelectionOffer offer;
 };

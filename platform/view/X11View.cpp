@@ -108,7 +108,7 @@ std::unique_ptr<X11View> X11View::Open(IGraphicsLinux* graphics, void* parent) {
 
 X11View::X11View(IGraphicsLinux* graphics, std::unique_ptr<X11ViewConnection> connection)
     : graphics(graphics), x(std::move(connection)), input(graphics), thread(std::this_thread::get_id()) {
-    clipboard = std::make_unique<X11Clipboard>(x->display, x->window);
+    clipboard = std::make_unique<X11Clipboard>(x->display, x->window, &userTime);
     input.textEntryOpen = [this] { return TextEntryIsOpen(); };
     input.endTextEntry = [this] { EndTextEntry(); };
 }
@@ -131,6 +131,7 @@ X11Owner X11View::Owner() {
     owner.gone = [this] { return closed || x->lost; };
     owner.modals = &modals;
     owner.clipboard = clipboard.get();
+    owner.userTime = &userTime;
     return owner;
 }
 
@@ -356,6 +357,7 @@ void X11View::Run() {
 
 void X11View::Handle(void* event) {
     XEvent& e = *static_cast<XEvent*>(event);
+    if (const unsigned long time = X11UserTimeOf(static_cast<_XEvent*>(event))) userTime = time;
     int ex = 0, ey = 0;
     switch (e.type) {
     case Expose: {
@@ -369,7 +371,6 @@ void X11View::Handle(void* event) {
         break;
     }
     case ButtonPress: {
-        clipboard->SetTime(e.xbutton.time);
         const bool wheel = e.xbutton.button == Button4 || e.xbutton.button == Button5;
         if (textField && !wheel) {
             // A press in the field stays there; one outside takes the focus from it, which applies it.
@@ -402,7 +403,6 @@ void X11View::Handle(void* event) {
         input.Move(e.xmotion.state, ex, ey);
         break;
     case KeyPress: {
-        clipboard->SetTime(e.xkey.time);
         if (textField) {
             switch (textField->HandleKey(&e)) {
             case X11TextField::KeyResult::kCommit:

@@ -102,6 +102,8 @@ private:
     std::function<void(const X11Shown&)> modalShown;
     // The modal windows open over the editor, and the clipboard its text fields copy to.
     X11ModalStack modals;
+    // The server time of the user's latest key or button event.
+    unsigned long userTime = 0;
     std::unique_ptr<X11Clipboard> clipboard;
     std::unique_ptr<X11TextField> textField;
     IControl* editControl = nullptr;
